@@ -1,0 +1,8 @@
+#include "ErrorText.h"
+
+QString errorBoxText(const QString &message)
+{
+    if (message.isEmpty() || message.back().unicode() <= u'.')
+        return message;
+    return message + u'.';
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+// The component layer reports every failure as an exception carrying the
+// French text that the error box shows; handlers let them travel to the
+// application object, which displays them.
+class Exception : public std::exception
+{
+public:
+    explicit Exception(QString message) : m_message(std::move(message)) { }
+    const QString &Message() const { return m_message; }
+    const char *what() const noexcept override { return "Norvale exception"; }
+
+private:
+    QString m_message;
+};
+
+// A failed change of directory or file operation; the code is the one of the
+// table of I/O errors (2 file not found, 3 bad name, 5 access denied, ...).
+class EInOutError : public Exception
+{
+public:
+    explicit EInOutError(int code);
+    int ErrorCode() const { return m_code; }
+
+    // Maps a POSIX errno onto the I/O error code that the messages know.
+    static int codeFromErrno(int err);
+    static QString messageFor(int code);
+
+private:
+    int m_code;
+};
+
+// A list control that cannot take one more line.
+class EOutOfResources : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+class EPrinter : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+class EFCreateError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+class EWriteError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+class EStringListError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// The French texts of the layer, kept in one place.
+namespace Messages {
+inline QString printing() { return QStringLiteral("Impression en cours"); }
+inline QString noDefaultPrinter() { return QStringLiteral("Aucune imprimante par défaut sélectionnée"); }
+inline QString invalidPrinter() { return QStringLiteral("Imprimante sélectionnée incorrecte"); }
+inline QString notPrinting() { return QStringLiteral("L'imprimante n'imprime pas pour l'instant"); }
+inline QString cannotCreateFile(const QString &path) { return QStringLiteral("Impossible de créer le fichier %1").arg(path); }
+inline QString writeError() { return QStringLiteral("Erreur d'écriture dans le flux"); }
+inline QString cannotInsertLine() { return QStringLiteral("Impossible d'insérer une ligne"); }
+inline QString listIndexOutOfBounds(int index) { return QStringLiteral("Index de liste hors limites (%1)").arg(index); }
+} // namespace Messages
