@@ -20,8 +20,16 @@ int EInOutError::codeFromErrno(int err)
     case EPERM:
         return 5;
     default:
-        return err;
+        return 0;
     }
+}
+
+EInOutError EInOutError::fromErrno(int err)
+{
+    const int code = codeFromErrno(err);
+    if (code != 0)
+        return EInOutError(code);
+    return EInOutError(err, QStringLiteral("Erreur E/S %1").arg(err));
 }
 
 QString EInOutError::messageFor(int code)

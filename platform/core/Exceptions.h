@@ -26,11 +26,16 @@ public:
     explicit EInOutError(int code);
     int ErrorCode() const { return m_code; }
 
-    // Maps a POSIX errno onto the I/O error code that the messages know.
+    // The error for a failed system call: the errno values that the table
+    // knows are mapped onto it, any other keeps its own number.
+    static EInOutError fromErrno(int err);
+    // Maps a POSIX errno onto the code of the table, or 0 when it has none.
     static int codeFromErrno(int err);
     static QString messageFor(int code);
 
 private:
+    EInOutError(int code, QString message) : Exception(std::move(message)), m_code(code) { }
+
     int m_code;
 };
 

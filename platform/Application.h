@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+class TForm;
+
+// The application object: title, icon, main window, message loop and the
+// default display of failures. One per process, reachable as Application.
+class TApplication : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Needs a QApplication already constructed.
+    TApplication();
+    ~TApplication() override;
+
+    QString Title() const { return m_title; }
+    void setTitle(const QString &title);
+    QIcon Icon() const { return m_icon; }
+    void setIcon(const QIcon &icon);
+
+    TForm *MainForm() const { return m_mainForm; }
+
+    // The first form created becomes the main window.
+    template <class T>
+    T *CreateForm()
+    {
+        auto *form = new T();
+        if (!m_mainForm)
+            m_mainForm = form;
+        return form;
+    }
+
+    // Runs set-up (title, forms), shows the main window and runs the message
+    // loop. A failure during set-up is shown in a box of its own and gives 1.
+    int Run(const std::function<void()> &setUp);
+
+    // Shows a failure in the error box: its message with the period rule, the
+    // title as caption, a stop icon and one OK button.
+    void ShowException(const std::exception &error);
+
+    // Runs an action of the user and shows any failure it raises.
+    void guard(const std::function<void()> &action);
+
+private:
+    QString m_title;
+    QIcon m_icon;
+    TForm *m_mainForm = nullptr;
+};
+
+extern TApplication *Application;

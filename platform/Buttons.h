@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Control.h"
+
+#include <QImage>
+#include <QPushButton>
+#include <QToolButton>
+
+// A flat button drawn on the window's surface: at rest only its caption
+// shows, a frame appears under the mouse; it never takes the keyboard focus.
+class TSpeedButton : public TControl<QToolButton>
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ text WRITE setText)
+    Q_PROPERTY(bool Flat READ autoRaise WRITE setAutoRaise)
+    Q_PROPERTY(TNotifyEvent OnClick READ getOnClick WRITE setOnClick)
+
+public:
+    explicit TSpeedButton(QWidget *parent = nullptr);
+
+    TNotifyEvent OnClick;
+    TNotifyEvent getOnClick() const { return OnClick; }
+    void setOnClick(const TNotifyEvent &handler) { OnClick = handler; }
+};
+
+// A push button with a picture. The glyph is a strip of NumGlyphs cells; the
+// first, normal, cell stands left of the caption, its lower-left colour
+// transparent.
+class TBitBtn : public TControl<QPushButton>
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ text WRITE setText)
+    Q_PROPERTY(QImage Glyph READ Glyph WRITE setGlyph)
+    Q_PROPERTY(int NumGlyphs READ NumGlyphs WRITE setNumGlyphs)
+    Q_PROPERTY(TNotifyEvent OnClick READ getOnClick WRITE setOnClick)
+
+public:
+    explicit TBitBtn(QWidget *parent = nullptr);
+
+    QImage Glyph() const { return m_glyph; }
+    void setGlyph(const QImage &glyph);
+    int NumGlyphs() const { return m_numGlyphs; }
+    void setNumGlyphs(int count);
+
+    TNotifyEvent OnClick;
+    TNotifyEvent getOnClick() const { return OnClick; }
+    void setOnClick(const TNotifyEvent &handler) { OnClick = handler; }
+
+private:
+    void updateIcon();
+
+    QImage m_glyph;
+    int m_numGlyphs = 1;
+};

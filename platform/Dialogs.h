@@ -1,0 +1,78 @@
+#pragma once
+
+#include "FontSpec.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <optional>
+
+Q_DECLARE_METATYPE(TFontSpec)
+
+// Holds a font for the program's use; the dialog itself is never shown.
+class TFontDialog : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(TFontSpec Font MEMBER m_font)
+    Q_PROPERTY(int MinFontSize MEMBER m_minFontSize)
+    Q_PROPERTY(int MaxFontSize MEMBER m_maxFontSize)
+
+public:
+    using QObject::QObject;
+
+    TFontSpec Font() const { return m_font; }
+
+private:
+    TFontSpec m_font;
+    int m_minFontSize = 0;
+    int m_maxFontSize = 0;
+};
+
+// The save-file dialog: modal, with its file types, the extension added to a
+// bare name, a question before an existing file is replaced, and the file
+// name confirmed last time offered again.
+class TSaveDialog : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString DefaultExt MEMBER m_defaultExt)
+    Q_PROPERTY(QString Filter MEMBER m_filter)
+    Q_PROPERTY(int FilterIndex MEMBER m_filterIndex)
+    Q_PROPERTY(QStringList Options MEMBER m_options)
+    Q_PROPERTY(QString Title MEMBER m_title)
+    Q_PROPERTY(QString InitialDir MEMBER m_initialDir)
+    Q_PROPERTY(QString FileName READ FileName WRITE setFileName)
+
+public:
+    using QObject::QObject;
+
+    QString FileName() const { return m_fileName; }
+    void setFileName(const QString &name) { m_fileName = name; }
+
+    // True when the user confirmed a name, which FileName then holds in full.
+    bool Execute();
+
+    // The name filters of the Filter text ("text|mask|text|mask").
+    QStringList nameFilters() const;
+    // The full path for a name the user typed, with DefaultExt added to a
+    // name without an extension.
+    QString completedName(const QString &chosen) const;
+
+    // For tests: the next Execute() answers with this path (nullopt: cancel)
+    // without showing the dialog, and reports the name it would have offered.
+    static void setNextAnswer(std::optional<QString> path);
+    static void clearNextAnswer();
+    static QString lastOfferedName();
+
+private:
+    QString m_defaultExt;
+    QString m_filter;
+    int m_filterIndex = 1;
+    QStringList m_options;
+    QString m_title;
+    QString m_initialDir;
+    QString m_fileName;
+
+    static bool s_hooked;
+    static std::optional<QString> s_nextAnswer;
+    static QString s_lastOffered;
+};

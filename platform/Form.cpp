@@ -1,0 +1,22 @@
+#include "Form.h"
+
+#include "Layout.h"
+
+#include <QCloseEvent>
+
+TForm::TForm(QWidget *parent) : TControl<QWidget>(parent)
+{
+    setAutoFillBackground(true);
+}
+
+void TForm::loadLayout(const QString &resourcePath, const ComponentRegistry &registry)
+{
+    LayoutLoader(registry).load(this, readLayoutResource(resourcePath));
+}
+
+void TForm::closeEvent(QCloseEvent *event)
+{
+    TControl<QWidget>::closeEvent(event);
+    if (event->isAccepted())
+        Q_EMIT closed();
+}

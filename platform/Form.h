@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Control.h"
+
+class ComponentRegistry;
+
+// A top-level window built from a stored layout. Components are placed by
+// position, never by a layout manager: resizing the window moves nothing and
+// shows no scroll bar.
+class TForm : public TControl<QWidget>
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
+
+public:
+    explicit TForm(QWidget *parent = nullptr);
+
+    QString Caption() const { return windowTitle(); }
+    void setCaption(const QString &caption) { setWindowTitle(caption); }
+
+    // Creates the components described by the layout at resourcePath.
+    void loadLayout(const QString &resourcePath, const ComponentRegistry &registry);
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+};

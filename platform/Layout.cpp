@@ -1,0 +1,286 @@
+#include "Layout.h"
+
+#include "Buttons.h"
+#include "Colors.h"
+#include "Control.h"
+#include "Dialogs.h"
+#include "Edit.h"
+#include "Exceptions.h"
+#include "Image.h"
+#include "Label.h"
+#include "Memo.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaProperty>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+Exception layoutError(const QString &what)
+{
+    return Exception(QStringLiteral("Erreur dans la description de la fiche : %1").arg(what));
+}
+
+QColor toColor(const QJsonValue &value)
+{
+    const std::optional<QColor> color = colorByName(value.toString());
+    if (!color)
+        throw layoutError(QStringLiteral("couleur inconnue %1").arg(value.toString()));
+    return *color;
+}
+
+TFontSpec toFontSpec(const QJsonValue &value)
+{
+    const QJsonObject object = value.toObject();
+    TFontSpec font;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.key() == u"Name")
+            font.Name = it.value().toString();
+        else if (it.key() == u"Height")
+            font.Height = it.value().toInt();
+        else if (it.key() == u"Color")
+            font.Color = toColor(it.value());
+        else if (it.key() == u"Charset")
+            font.Charset = it.value().toString();
+        else if (it.key() == u"Style")
+            font.Bold = it.value().toArray().contains(QStringLiteral("fsBold"));
+        else
+            throw layoutError(QStringLiteral("attribut de police inconnu %1").arg(it.key()));
+    }
+    return font;
+}
+
+QStringList toStringList(const QJsonValue &value)
+{
+    QStringList list;
+    const QJsonArray array = value.toArray();
+    for (const QJsonValue &item : array)
+        list << item.toString();
+    return list;
+}
+
+int scaled(int value, double scale)
+{
+    return int(std::lround(value * scale));
+}
+
+bool isObjectPointer(QMetaType type)
+{
+    return type.flags().testFlag(QMetaType::PointerToQObject);
+}
+
+} // namespace
+
+QObject *ComponentRegistry::create(const QString &className) const
+{
+    const auto it = m_factories.constFind(className);
+    if (it == m_factories.constEnd())
+        throw layoutError(QStringLiteral("classe inconnue %1").arg(className));
+    return (*it)();
+}
+
+void registerStandardComponents(ComponentRegistry &registry)
+{
+    registry.add<TLabel>(QStringLiteral("TLabel"));
+    registry.add<TImage>(QStringLiteral("TImage"));
+    registry.add<TSpeedButton>(QStringLiteral("TSpeedButton"));
+    registry.add<TBitBtn>(QStringLiteral("TBitBtn"));
+    registry.add<TEdit>(QStringLiteral("TEdit"));
+    registry.add<TMemo>(QStringLiteral("TMemo"));
+    registry.add<TFontDialog>(QStringLiteral("TFontDialog"));
+    registry.add<TSaveDialog>(QStringLiteral("TSaveDialog"));
+}
+
+QByteArray readLayoutResource(const QString &resourcePath)
+{
+    QFile file(resourcePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw layoutError(QStringLiteral("ressource introuvable %1").arg(resourcePath));
+    return file.readAll();
+}
+
+double LayoutLoader::screenScale()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return 1.0;
+    return screen->logicalDotsPerInchY() / 96.0;
+}
+
+void LayoutLoader::load(QWidget *form, const QByteArray &layout)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(layout, &parseError);
+    if (document.isNull())
+        throw layoutError(parseError.errorString());
+    m_form = form;
+    m_scale = screenScale();
+    m_links.clear();
+    m_tabOrder.clear();
+
+    const QJsonObject root = document.object();
+    const QJsonArray formSettings = root.value(u"settings").toArray();
+    for (const QJsonValue &setting : formSettings)
+        applySetting(form, setting[0].toString(), setting[1]);
+
+    QList<QObject *> components;
+    const QJsonArray componentList = root.value(u"components").toArray();
+    for (const QJsonValue &entry : componentList) {
+        const QString name = entry[u"name"].toString();
+        QObject *component = m_registry.create(entry[u"class"].toString());
+        component->setObjectName(name);
+        if (auto *widget = qobject_cast<QWidget *>(component))
+            widget->setParent(form);
+        else
+            component->setParent(form);
+        const QJsonArray settings = entry[u"settings"].toArray();
+        for (const QJsonValue &setting : settings)
+            applySetting(component, setting[0].toString(), setting[1]);
+        const int field = form->metaObject()->indexOfProperty(name.toUtf8().constData());
+        if (field >= 0)
+            form->metaObject()->property(field).write(form, QVariant::fromValue(component));
+        components << component;
+    }
+
+    for (const Link &link : std::as_const(m_links)) {
+        QObject *target = nullptr;
+        for (QObject *component : std::as_const(components)) {
+            if (component->objectName() == link.target)
+                target = component;
+        }
+        if (!target)
+            throw layoutError(QStringLiteral("composant inconnu %1").arg(link.target));
+        link.component->setProperty(link.setting.toUtf8().constData(), QVariant::fromValue(target));
+    }
+
+    for (QObject *component : std::as_const(components)) {
+        if (auto *loadable = dynamic_cast<TLoadable *>(component))
+            loadable->Loaded();
+    }
+
+    std::stable_sort(m_tabOrder.begin(), m_tabOrder.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (qsizetype i = 1; i < m_tabOrder.size(); ++i)
+        QWidget::setTabOrder(m_tabOrder[i - 1].second, m_tabOrder[i].second);
+    for (const auto &[order, widget] : std::as_const(m_tabOrder)) {
+        if (!widget->isHidden() && widget->focusPolicy() != Qt::NoFocus) {
+            widget->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
+}
+
+void LayoutLoader::applySetting(QObject *object, const QString &name, const QJsonValue &value)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (widget) {
+        if (name == u"Left") {
+            widget->move(scaled(value.toInt(), m_scale), widget->y());
+            return;
+        }
+        if (name == u"Top") {
+            widget->move(widget->x(), scaled(value.toInt(), m_scale));
+            return;
+        }
+        if (name == u"Width" || name == u"ClientWidth") {
+            widget->resize(scaled(value.toInt(), m_scale), widget->height());
+            return;
+        }
+        if (name == u"Height" || name == u"ClientHeight") {
+            widget->resize(widget->width(), scaled(value.toInt(), m_scale));
+            return;
+        }
+        if (name == u"Color") {
+            QPalette palette = widget->palette();
+            palette.setColor(QPalette::Window, toColor(value));
+            widget->setPalette(palette);
+            return;
+        }
+        if (name == u"Font") {
+            const TFontSpec spec = toFontSpec(value);
+            QFont font(spec.Name);
+            font.setPixelSize(scaled(spec.pixelHeight(), m_scale));
+            font.setBold(spec.Bold);
+            widget->setFont(font);
+            QPalette palette = widget->palette();
+            for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+                palette.setColor(role, spec.Color);
+            widget->setPalette(palette);
+            return;
+        }
+        if (name == u"Visible") {
+            widget->setVisible(value.toBool());
+            return;
+        }
+        if (name == u"Enabled") {
+            widget->setEnabled(value.toBool());
+            return;
+        }
+        if (name == u"TabOrder") {
+            m_tabOrder.append({value.toInt(), widget});
+            return;
+        }
+        if (widget == m_form && (name == u"PixelsPerInch" || name == u"TextHeight")) {
+            // The resolution the layout was made for; scaling uses the screen's.
+            widget->setProperty(name.toUtf8().constData(), value.toInt());
+            return;
+        }
+    }
+
+    const QMetaObject *meta = object->metaObject();
+    const int index = meta->indexOfProperty(name.toUtf8().constData());
+    if (index < 0)
+        throw layoutError(QStringLiteral("propriété inconnue %1.%2").arg(object->objectName(), name));
+    const QMetaProperty property = meta->property(index);
+    const QMetaType type = property.metaType();
+    QVariant converted;
+    if (type == QMetaType::fromType<TNotifyEvent>()) {
+        bindHandler(object, name, value.toString());
+        return;
+    }
+    if (isObjectPointer(type)) {
+        m_links.append({object, name, value.toString()});
+        return;
+    }
+    if (type == QMetaType::fromType<QImage>()) {
+        QImage image(value.toString());
+        if (image.isNull())
+            throw layoutError(QStringLiteral("image illisible %1").arg(value.toString()));
+        converted = image;
+    } else if (type == QMetaType::fromType<QColor>()) {
+        converted = toColor(value);
+    } else if (type == QMetaType::fromType<TFontSpec>()) {
+        converted = QVariant::fromValue(toFontSpec(value));
+    } else if (type == QMetaType::fromType<QStringList>()) {
+        converted = toStringList(value);
+    } else {
+        converted = value.toVariant();
+        if (!converted.convert(type))
+            throw layoutError(QStringLiteral("valeur incorrecte pour %1.%2").arg(object->objectName(), name));
+    }
+    if (!property.write(object, converted))
+        throw layoutError(QStringLiteral("valeur refusée pour %1.%2").arg(object->objectName(), name));
+}
+
+void LayoutLoader::bindHandler(QObject *object, const QString &event, const QString &handler)
+{
+    QObject *form = m_form;
+    const int method = form->metaObject()->indexOfMethod(QStringLiteral("%1(QObject*)").arg(handler).toUtf8().constData());
+    if (method < 0)
+        throw layoutError(QStringLiteral("gestionnaire inconnu %1").arg(handler));
+    // Called through the form's own generated code, so that an exception of
+    // the handler reaches our caller without passing through Qt's frames.
+    TNotifyEvent call = [form, method](QObject *sender) {
+        void *args[] = {nullptr, &sender};
+        form->qt_metacall(QMetaObject::InvokeMetaMethod, method, args);
+    };
+    object->setProperty(event.toUtf8().constData(), QVariant::fromValue(call));
+}

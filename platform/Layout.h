@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonValue>
+#include <QString>
+
+#include <functional>
+
+class QObject;
+class QWidget;
+
+// Factories of the component classes that a stored layout may name.
+class ComponentRegistry
+{
+public:
+    using Factory = std::function<QObject *()>;
+
+    template <class T>
+    void add(const QString &className)
+    {
+        m_factories.insert(className, [] { return new T(); });
+    }
+    QObject *create(const QString &className) const;
+
+private:
+    QHash<QString, Factory> m_factories;
+};
+
+// The layer's own classes: labels, pictures, buttons, edit and memo boxes,
+// the font and save dialogs.
+void registerStandardComponents(ComponentRegistry &registry);
+
+QByteArray readLayoutResource(const QString &resourcePath);
+
+// Builds a window from its stored layout, a JSON document:
+//   { "settings": [[name, value], ...],
+//     "components": [ { "name": ..., "class": ..., "settings": [[name, value], ...] }, ... ] }
+// Components are created in the stored order, each with its settings in the
+// stored order; a setting naming a handler binds the form's method of that
+// name; links between components are made once all exist; the form's
+// property of a component's name receives the component. Anything unknown
+// (class, setting, handler, component) is a failure: the window is not built.
+class LayoutLoader
+{
+public:
+    explicit LayoutLoader(const ComponentRegistry &registry) : m_registry(registry) { }
+
+    void load(QWidget *form, const QByteArray &layout);
+
+    // Positions, sizes and font heights are multiplied by this factor: the
+    // screen's logical resolution over the 96 dpi the layout is made for.
+    static double screenScale();
+
+private:
+    struct Link
+    {
+        QObject *component;
+        QString setting;
+        QString target;
+    };
+
+    void applySetting(QObject *object, const QString &name, const QJsonValue &value);
+    void bindHandler(QObject *object, const QString &event, const QString &handler);
+
+    const ComponentRegistry &m_registry;
+    QWidget *m_form = nullptr;
+    double m_scale = 1.0;
+    QList<Link> m_links;
+    QList<QPair<int, QWidget *>> m_tabOrder;
+};

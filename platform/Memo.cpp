@@ -1,0 +1,53 @@
+#include "Memo.h"
+
+#include <QPainter>
+
+namespace {
+const QString lineBreak = QStringLiteral("\r\n");
+}
+
+TMemo::TMemo(QWidget *parent) : TControl<QWidget>(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+}
+
+void TMemo::setText(const QString &text)
+{
+    m_text = text;
+    update();
+}
+
+void TMemo::addLine(const QString &line)
+{
+    // The text never ends in a line break once it holds a line, so the break
+    // goes before the new line.
+    if (!m_text.isEmpty())
+        m_text += lineBreak;
+    m_text += line;
+    update();
+}
+
+QStringList TMemo::Lines() const
+{
+    return m_text.split(lineBreak);
+}
+
+void TMemo::setLines(const QStringList &lines)
+{
+    setText(lines.join(lineBreak));
+}
+
+void TMemo::setWordWrap(bool on)
+{
+    m_wordWrap = on;
+    update();
+}
+
+void TMemo::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const int flags = Qt::AlignLeft | Qt::AlignTop | (m_wordWrap ? Qt::TextWordWrap : 0);
+    painter.drawText(rect().adjusted(2, 2, -2, -2), flags, QString(m_text).replace(lineBreak, QStringLiteral("\n")));
+}

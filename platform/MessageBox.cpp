@@ -1,0 +1,24 @@
+#include "MessageBox.h"
+
+std::optional<QMessageBox::StandardButton> MessageBox::s_nextAnswer;
+QString MessageBox::s_lastTitle;
+QString MessageBox::s_lastText;
+int MessageBox::s_count = 0;
+
+QMessageBox::StandardButton MessageBox::critical(QWidget *parent, const QString &title, const QString &text)
+{
+    s_lastTitle = title;
+    s_lastText = text;
+    ++s_count;
+    if (s_nextAnswer)
+        return *s_nextAnswer;
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+    box.setWindowModality(Qt::ApplicationModal);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void MessageBox::setNextAnswer(QMessageBox::StandardButton answer) { s_nextAnswer = answer; }
+void MessageBox::clearNextAnswer() { s_nextAnswer.reset(); }
+QString MessageBox::lastTitle() { return s_lastTitle; }
+QString MessageBox::lastText() { return s_lastText; }
+int MessageBox::shownCount() { return s_count; }

@@ -1,0 +1,177 @@
+#include "Application.h"
+#include "Edit.h"
+#include "Exceptions.h"
+#include "Form.h"
+#include "Label.h"
+#include "Layout.h"
+#include "MessageBox.h"
+
+#include <QApplication>
+#include <QTest>
+
+// A component with a link, as the file controls have.
+class TLinked : public TControl<QWidget>
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject *Buddy READ Buddy WRITE setBuddy)
+
+public:
+    QObject *Buddy() const { return m_buddy; }
+    void setBuddy(QObject *buddy)
+    {
+        m_buddy = qobject_cast<TLabel *>(buddy);
+        if (!m_buddy)
+            throw Exception(QStringLiteral("not a label"));
+        m_buddy->setCaption(QStringLiteral("linked"));
+    }
+
+private:
+    TLabel *m_buddy = nullptr;
+};
+
+class TTestForm : public TForm
+{
+    Q_OBJECT
+    Q_PROPERTY(TEdit *Edit1 MEMBER Edit1)
+    Q_PROPERTY(TLabel *Label1 MEMBER Label1)
+
+public:
+    TEdit *Edit1 = nullptr;
+    TLabel *Label1 = nullptr;
+    QStringList calls;
+
+    Q_INVOKABLE void Edit1Change(QObject *Sender)
+    {
+        calls << QStringLiteral("change:") + Sender->objectName();
+    }
+    Q_INVOKABLE void Edit1Fail(QObject *)
+    {
+        throw EInOutError(2);
+    }
+};
+
+namespace {
+
+QByteArray layout(const QByteArray &components, const QByteArray &formSettings = "[]")
+{
+    return "{\"settings\": " + formSettings + ", \"components\": [" + components + "]}";
+}
+
+const QByteArray label = R"({"name": "Label1", "class": "TLabel", "settings": [
+    ["Left", 48], ["Top", 416], ["Width", 225], ["Height", 13], ["Caption", "R&D"],
+    ["Font", {"Name": "MS Sans Serif", "Height": -11, "Color": "clYellow", "Style": ["fsBold"]}]]})";
+
+} // namespace
+
+class TestLayout : public QObject
+{
+    Q_OBJECT
+
+    ComponentRegistry registry;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        registerStandardComponents(registry);
+        registry.add<TLinked>(QStringLiteral("TLinked"));
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+    }
+
+    void settingsFieldsAndFonts()
+    {
+        TTestForm form;
+        LayoutLoader(registry).load(&form, layout(label, R"([["Left", 192], ["Top", 110], ["ClientWidth", 632],
+            ["ClientHeight", 453], ["Color", "clNavy"]])"));
+        QVERIFY(form.Label1);
+        QCOMPARE(form.Label1->geometry(), QRect(48, 416, 225, 13));
+        QCOMPARE(form.Label1->Caption(), QStringLiteral("R&D"));
+        QCOMPARE(form.Label1->font().pixelSize(), 11);
+        QVERIFY(form.Label1->font().bold());
+        QCOMPARE(form.Label1->palette().color(QPalette::WindowText), QColor(255, 255, 0));
+        QCOMPARE(form.size(), QSize(632, 453));
+        QCOMPARE(form.palette().color(QPalette::Window), QColor(0, 0, 128));
+        // The label inherits the window colour it fills its rectangle with.
+        QCOMPARE(form.Label1->palette().color(QPalette::Window), QColor(0, 0, 128));
+    }
+
+    void handlersBindByNameAndNeverRunWhileBuilding()
+    {
+        TTestForm form;
+        LayoutLoader(registry).load(&form, layout(R"({"name": "Edit1", "class": "TEdit", "settings": [
+            ["Text", "*.*"], ["OnChange", "Edit1Change"]]})"));
+        QVERIFY(form.calls.isEmpty());
+        QCOMPARE(form.Edit1->text(), QStringLiteral("*.*"));
+        form.Edit1->setText(QStringLiteral("*.txt"));
+        QCOMPARE(form.calls, QStringList{QStringLiteral("change:Edit1")});
+    }
+
+    void handlerFailureIsShownNotThrown()
+    {
+        TApplication app;
+        app.setTitle(QStringLiteral("Norvale"));
+        TTestForm form;
+        LayoutLoader(registry).load(&form, layout(R"({"name": "Edit1", "class": "TEdit", "settings": [
+            ["OnChange", "Edit1Fail"]]})"));
+        const int before = MessageBox::shownCount();
+        form.Edit1->setText(QStringLiteral("x"));
+        QCOMPARE(MessageBox::shownCount(), before + 1);
+        QCOMPARE(MessageBox::lastTitle(), QStringLiteral("Norvale"));
+        QCOMPARE(MessageBox::lastText(), QStringLiteral("Fichier introuvable."));
+    }
+
+    void linksAreMadeOnceAllComponentsExist()
+    {
+        TTestForm form;
+        // The link names a component created after the one that holds it.
+        LayoutLoader(registry).load(&form, layout(R"({"name": "Linked1", "class": "TLinked", "settings": [
+            ["Buddy", "Label1"]]}, )" + label));
+        QCOMPARE(form.Label1->Caption(), QStringLiteral("linked"));
+    }
+
+    void tabOrderAndFirstFocus()
+    {
+        TTestForm form;
+        LayoutLoader(registry).load(&form, layout(R"(
+            {"name": "Edit1", "class": "TEdit", "settings": [["TabOrder", 1]]},
+            {"name": "Edit2", "class": "TEdit", "settings": [["TabOrder", 2]]},
+            {"name": "Hidden", "class": "TEdit", "settings": [["TabOrder", 3], ["Visible", false]]},
+            {"name": "Edit0", "class": "TEdit", "settings": [["TabOrder", 0]]})"));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto *edit0 = form.findChild<QWidget *>(QStringLiteral("Edit0"));
+        QTRY_COMPARE(QApplication::focusWidget(), edit0);
+        QStringList visited;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visited, (QStringList{QStringLiteral("Edit1"), QStringLiteral("Edit2"), QStringLiteral("Edit0"),
+                                       QStringLiteral("Edit1")}));
+    }
+
+    void brokenLayoutsFail_data()
+    {
+        QTest::addColumn<QByteArray>("components");
+        QTest::newRow("unknown class") << QByteArray(R"({"name": "X", "class": "TNothing", "settings": []})");
+        QTest::newRow("unknown setting") << QByteArray(R"({"name": "Edit1", "class": "TEdit", "settings": [["Colour", 1]]})");
+        QTest::newRow("unknown handler")
+            << QByteArray(R"({"name": "Edit1", "class": "TEdit", "settings": [["OnChange", "Nobody"]]})");
+        QTest::newRow("unknown colour")
+            << QByteArray(R"({"name": "Label1", "class": "TLabel", "settings": [["Color", "clPlaid"]]})");
+        QTest::newRow("unknown link target")
+            << QByteArray(R"({"name": "Linked1", "class": "TLinked", "settings": [["Buddy", "Nobody"]]})");
+        QTest::newRow("missing picture")
+            << QByteArray(R"({"name": "I", "class": "TImage", "settings": [["Picture", ":/none.bmp"]]})");
+        QTest::newRow("not JSON") << QByteArray("{");
+    }
+
+    void brokenLayoutsFail()
+    {
+        QFETCH(QByteArray, components);
+        TTestForm form;
+        QVERIFY_THROWS_EXCEPTION(Exception, LayoutLoader(registry).load(&form, layout(components)));
+    }
+};
+
+QTEST_MAIN(TestLayout)
+#include "tst_layout.moc"
