@@ -1,0 +1,8 @@
+#include "NorvaleAssets.h"
+
+#include <QtGlobal>
+
+void initNorvaleAssets()
+{
+    Q_INIT_RESOURCE(assets);
+}
