@@ -15,23 +15,19 @@ TMemo::TMemo(QWidget *parent) : TControl<QWidget>(parent)
 
 void TMemo::setText(const QString &text)
 {
-    m_text = text;
+    m_text.setText(text);
     update();
 }
 
 void TMemo::addLine(const QString &line)
 {
-    // The text never ends in a line break once it holds a line, so the break
-    // goes before the new line.
-    if (!m_text.isEmpty())
-        m_text += lineBreak;
-    m_text += line;
+    m_text.addLine(line);
     update();
 }
 
 QStringList TMemo::Lines() const
 {
-    return m_text.split(lineBreak);
+    return m_text.text().split(lineBreak);
 }
 
 void TMemo::setLines(const QStringList &lines)
@@ -49,5 +45,5 @@ void TMemo::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const int flags = Qt::AlignLeft | Qt::AlignTop | (m_wordWrap ? Qt::TextWordWrap : 0);
-    painter.drawText(rect().adjusted(2, 2, -2, -2), flags, QString(m_text).replace(lineBreak, QStringLiteral("\n")));
+    painter.drawText(rect().adjusted(2, 2, -2, -2), flags, QString(m_text.text()).replace(lineBreak, QStringLiteral("\n")));
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Control.h"
+#include "MemoText.h"
 
 #include <QStringList>
 
-// A multi-line text box. Its text is one string whose lines are separated by
-// CR LF; a line added goes to the end. Word wrap only affects how the box
+// A multi-line text box over a MemoText. Word wrap only affects how the box
 // draws its lines, never the text.
 class TMemo : public TControl<QWidget>
 {
@@ -16,7 +16,7 @@ class TMemo : public TControl<QWidget>
 public:
     explicit TMemo(QWidget *parent = nullptr);
 
-    const QString &Text() const { return m_text; }
+    const QString &Text() const { return m_text.text(); }
     void setText(const QString &text);
     void addLine(const QString &line);
     QStringList Lines() const;
@@ -28,6 +28,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QString m_text;
+    MemoText m_text;
     bool m_wordWrap = true;
 };

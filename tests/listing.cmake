@@ -1,1 +1,37 @@
 # Tests of listing/.
+
+norvale_add_test(tst_printlisting SOURCES listing/tst_printlisting.cpp LIBS norvale_listing_core)
+norvale_add_test(tst_textlisting SOURCES listing/tst_textlisting.cpp LIBS norvale_listing_core)
+
+# Saves a listing as another user, for the cases that root would write anyway.
+add_executable(savelisting_helper listing/savelisting_helper.cpp)
+target_link_libraries(savelisting_helper PRIVATE norvale_options norvale_listing_core)
+norvale_add_test(tst_savelisting SOURCES listing/tst_savelisting.cpp LIBS norvale_listing_core)
+target_compile_definitions(tst_savelisting PRIVATE SAVELISTING_HELPER="$<TARGET_FILE:savelisting_helper>")
+add_dependencies(tst_savelisting savelisting_helper)
+
+# Printing: a private CUPS daemon whose queue keeps each job as PDF, started
+# afresh for the run (a daemon left by an interrupted run is stopped first).
+set(norvale_cups_dir ${CMAKE_BINARY_DIR}/cups)
+set(norvale_cups_harness ${PROJECT_SOURCE_DIR}/tests/cups/cups-harness.sh)
+add_test(NAME cups_start COMMAND sh -c "\"$0\" stop \"$1\" 2>/dev/null; exec \"$0\" start \"$1\""
+    ${norvale_cups_harness} ${norvale_cups_dir})
+add_test(NAME cups_stop COMMAND ${norvale_cups_harness} stop ${norvale_cups_dir})
+set_tests_properties(cups_start PROPERTIES FIXTURES_SETUP cups)
+set_tests_properties(cups_stop PROPERTIES FIXTURES_CLEANUP cups)
+
+add_library(norvale_captured_jobs STATIC listing/CapturedJobs.cpp listing/CapturedJobs.h)
+target_link_libraries(norvale_captured_jobs PUBLIC norvale_options Qt6::Gui Qt6::Test)
+
+norvale_add_test(tst_printer SOURCES listing/tst_printer.cpp
+    LIBS norvale_listing norvale_assets norvale_captured_jobs
+    ENV "CUPS_SERVER=${norvale_cups_dir}/cups.sock")
+# Tests that print to the shared queue count its jobs: one at a time.
+set_tests_properties(tst_printer PROPERTIES FIXTURES_REQUIRED cups RESOURCE_LOCK cups)
+
+# Each case runs its own daemons and prints from a helper process.
+add_executable(printer_helper listing/printer_helper.cpp)
+target_link_libraries(printer_helper PRIVATE norvale_options norvale_listing norvale_assets)
+norvale_add_test(tst_printer_faults SOURCES listing/tst_printer_faults.cpp LIBS norvale_captured_jobs)
+target_compile_definitions(tst_printer_faults PRIVATE PRINTER_HELPER="$<TARGET_FILE:printer_helper>")
+add_dependencies(tst_printer_faults printer_helper)

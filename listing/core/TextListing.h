@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The first line of the text listing.
+QString listingHeader(const QString &folderText);
+
+// The bytes of the listing file: Windows-1252 when every character of the text
+// has a byte there (é is 0xE9), otherwise the whole text in UTF-8, so that no
+// name is lost or mixed with another encoding. No byte-order mark either way.
+QByteArray listingBytes(const QString &text);

@@ -1,0 +1,174 @@
+#include "CapturedJobs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+QStringList capturedJobs(const QString &jobsFolder)
+{
+    const QDir folder(jobsFolder);
+    QStringList names = folder.entryList({ u"*.pdf"_s }, QDir::Files);
+    // Job ids, not names, give the order: 10 comes after 9.
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        return QFileInfo(a).baseName().toInt() < QFileInfo(b).baseName().toInt();
+    });
+    QStringList paths;
+    for (const QString &name : std::as_const(names))
+        paths.append(folder.filePath(name));
+    return paths;
+}
+
+bool waitForJobs(const QString &jobsFolder, qsizetype count)
+{
+    return QTest::qWaitFor([&] { return capturedJobs(jobsFolder).size() >= count; }, 30000);
+}
+
+QString jobTitle(const QString &pdf)
+{
+    QFile file(QFileInfo(pdf).path() + u'/' + QFileInfo(pdf).baseName() + u".title"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QByteArray toolOutput(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(120000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        qWarning("%s failed: %s", qPrintable(program), tool.readAllStandardError().constData());
+        return {};
+    }
+    return tool.readAllStandardOutput();
+}
+
+int pdfPageCount(const QString &pdf)
+{
+    static const QRegularExpression pagesLine(u"^Pages:\\s+(\\d+)$"_s, QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = pagesLine.match(QString::fromUtf8(toolOutput(u"pdfinfo"_s, { pdf })));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+QList<PdfWord> pdfWords(const QString &pdf)
+{
+    QList<PdfWord> words;
+    QXmlStreamReader xml(toolOutput(u"pdftotext"_s, { u"-bbox"_s, u"-enc"_s, u"UTF-8"_s, pdf, u"-"_s }));
+    int page = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == "page"_L1) {
+            ++page;
+        } else if (xml.name() == "word"_L1) {
+            const QXmlStreamAttributes at = xml.attributes();
+            PdfWord word;
+            word.page = page;
+            const double left = at.value("xMin"_L1).toDouble();
+            const double top = at.value("yMin"_L1).toDouble();
+            word.box = QRectF(left, top, at.value("xMax"_L1).toDouble() - left, at.value("yMax"_L1).toDouble() - top);
+            word.text = xml.readElementText();
+            words.append(word);
+        }
+    }
+    if (xml.hasError())
+        qWarning("pdftotext output of %s: %s", qPrintable(pdf), qPrintable(xml.errorString()));
+    return words;
+}
+
+QList<PdfImageUse> pdfImages(const QString &pdf)
+{
+    QList<PdfImageUse> uses;
+    const QStringList lines = QString::fromUtf8(toolOutput(u"pdfimages"_s, { u"-list"_s, pdf })).split(u'\n');
+    static const QRegularExpression blanks(u"\\s+"_s);
+    // Two header lines, then: page num type width height color comp bpc enc
+    // interp object generation x-ppi y-ppi size ratio.
+    for (const QString &line : lines.mid(2)) {
+        const QStringList fields = line.split(blanks, Qt::SkipEmptyParts);
+        if (fields.size() < 16)
+            continue;
+        PdfImageUse use;
+        use.page = fields.at(0).toInt();
+        use.type = fields.at(2);
+        use.object = fields.at(10).toInt();
+        use.xPpi = fields.at(12).toInt();
+        use.yPpi = fields.at(13).toInt();
+        QString size = fields.at(14);
+        const QChar unit = size.back();
+        size.chop(1);
+        const double factor = unit == u'K' ? 1024.0 : unit == u'M' ? 1024.0 * 1024.0 : 1.0;
+        use.bytes = qint64(size.toDouble() * factor);
+        uses.append(use);
+    }
+    return uses;
+}
+
+QImage renderPage(const QString &pdf, int page, int dpi)
+{
+    QTemporaryDir out;
+    const QString prefix = out.filePath(u"page"_s);
+    toolOutput(u"pdftoppm"_s, { u"-png"_s, u"-r"_s, QString::number(dpi), u"-f"_s, QString::number(page), u"-l"_s,
+                                QString::number(page), u"-singlefile"_s, pdf, prefix });
+    return QImage(prefix + u".png"_s).convertToFormat(QImage::Format_RGB32);
+}
+
+QProcessEnvironment cupsClientEnvironment(const QString &socket, const QString &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"CUPS_SERVER"_s, socket);
+    environment.insert(u"HOME"_s, home);
+    environment.remove(u"LPDEST"_s);
+    environment.remove(u"PRINTER"_s);
+    return environment;
+}
+
+void useCupsClientEnvironment(const QString &socket, const QString &home)
+{
+    qputenv("CUPS_SERVER", QFile::encodeName(socket));
+    qputenv("HOME", QFile::encodeName(home));
+    qunsetenv("LPDEST");
+    qunsetenv("PRINTER");
+}
+
+namespace {
+
+QString harness()
+{
+    return qEnvironmentVariable("NORVALE_SOURCE_DIR") + u"/tests/cups/cups-harness.sh"_s;
+}
+
+} // namespace
+
+PrivateCups::~PrivateCups()
+{
+    if (m_running)
+        stop();
+}
+
+bool PrivateCups::start(bool withQueue)
+{
+    QStringList arguments{ u"start"_s, m_folder };
+    if (!withQueue)
+        arguments.append(u"--no-queue"_s);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(harness(), arguments);
+    m_running = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
+    return m_running;
+}
+
+bool PrivateCups::stop()
+{
+    m_running = false;
+    return QProcess::execute(harness(), { u"stop"_s, m_folder }) == 0;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QProcessEnvironment>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+// Jobs that the capture queue of a private CUPS daemon kept, read back with
+// poppler's tools, and the daemons themselves.
+
+struct PdfWord
+{
+    int page = 0; // counted from 1
+    QString text;
+    QRectF box; // in points from the top-left corner of the sheet
+};
+
+struct PdfImageUse
+{
+    int page = 0;
+    QString type; // "image", "mask", "smask"
+    int object = 0;
+    int xPpi = 0;
+    int yPpi = 0;
+    qint64 bytes = 0; // as stored in the file, roughly
+};
+
+// The captured jobs of a capture folder, oldest first, as paths of their PDFs.
+QStringList capturedJobs(const QString &jobsFolder);
+// Waits until the folder holds count jobs; false after 30 s.
+bool waitForJobs(const QString &jobsFolder, qsizetype count);
+// The job's title as the printing system received it.
+QString jobTitle(const QString &pdf);
+
+// Runs a tool to its end and returns its standard output, empty on failure.
+QByteArray toolOutput(const QString &program, const QStringList &arguments,
+                      const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+
+int pdfPageCount(const QString &pdf);
+QList<PdfWord> pdfWords(const QString &pdf);
+QList<PdfImageUse> pdfImages(const QString &pdf);
+QImage renderPage(const QString &pdf, int page, int dpi);
+
+// The environment for a client of the daemon at socket: nothing of the
+// user's or the machine's printer choices (LPDEST, PRINTER, lpoptions) applies.
+QProcessEnvironment cupsClientEnvironment(const QString &socket, const QString &home);
+void useCupsClientEnvironment(const QString &socket, const QString &home);
+
+// A private daemon in a folder of its own, stopped when this goes.
+class PrivateCups
+{
+public:
+    explicit PrivateCups(QString folder) : m_folder(std::move(folder)) { }
+    ~PrivateCups();
+    PrivateCups(const PrivateCups &) = delete;
+    PrivateCups &operator=(const PrivateCups &) = delete;
+
+    bool start(bool withQueue = true);
+    bool stop();
+    QString socket() const { return m_folder + QStringLiteral("/cups.sock"); }
+    QString jobsFolder() const { return m_folder + QStringLiteral("/jobs"); }
+    const QString &folder() const { return m_folder; }
+
+private:
+    QString m_folder;
+    bool m_running = false;
+};

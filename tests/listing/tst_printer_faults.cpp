@@ -1,0 +1,154 @@
+// How the printer object finds its printer, and how it fails when it finds
+// none or cannot open a job. The printer object keeps the printer it found
+// until the program ends, so each case prints from a helper process of its
+// own, against a private CUPS daemon set up for that case.
+#include "CapturedJobs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString noPrinterAnswer = u"failed: Aucune imprimante par défaut sélectionnée"_s;
+
+// printer_helper, talked to one command a line.
+class Helper
+{
+public:
+    explicit Helper(const QProcessEnvironment &environment)
+    {
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(PRINTER_HELPER), {});
+    }
+    ~Helper()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(30000))
+            m_process.kill();
+    }
+    Helper(const Helper &) = delete;
+    Helper &operator=(const Helper &) = delete;
+
+    QString ask(const QString &command)
+    {
+        m_process.write(command.toUtf8() + '\n');
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(60000))
+                return u"no answer"_s;
+        }
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+
+private:
+    QProcess m_process;
+};
+
+enum class SetUp { NoDaemon, DaemonWithoutQueue, DefaultNamesNoPrinter };
+
+} // namespace
+
+Q_DECLARE_METATYPE(SetUp)
+
+class TestPrinterFaults : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void noDefaultPrinter_data();
+    void noDefaultPrinter();
+    void printerFoundLaterIsKept();
+    void drawingSurfaceFailure();
+};
+
+void TestPrinterFaults::noDefaultPrinter_data()
+{
+    QTest::addColumn<SetUp>("setUp");
+    QTest::newRow("no daemon") << SetUp::NoDaemon;
+    QTest::newRow("daemon without a queue") << SetUp::DaemonWithoutQueue;
+    QTest::newRow("default names a printer that is gone") << SetUp::DefaultNamesNoPrinter;
+}
+
+void TestPrinterFaults::noDefaultPrinter()
+{
+    QFETCH(SetUp, setUp);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    PrivateCups cups(dir.filePath(u"cups"_s));
+    if (setUp == SetUp::DaemonWithoutQueue)
+        QVERIFY(cups.start(false));
+    if (setUp == SetUp::DefaultNamesNoPrinter) {
+        QVERIFY(cups.start(true));
+        QVERIFY(QDir(dir.path()).mkpath(u".cups"_s));
+        QFile options(dir.filePath(u".cups/lpoptions"_s));
+        QVERIFY(options.open(QIODevice::WriteOnly));
+        options.write("Default gone\n");
+    }
+    const QProcessEnvironment environment = cupsClientEnvironment(cups.socket(), dir.path());
+
+    Helper helper(environment);
+    QCOMPARE(helper.ask(u"print 3"_s), noPrinterAnswer);
+    // Nothing was kept of the failed attempt: the next one looks again, and fails again.
+    QCOMPARE(helper.ask(u"print 3"_s), noPrinterAnswer);
+    if (setUp != SetUp::NoDaemon)
+        QCOMPARE(toolOutput(u"lpstat"_s, { u"-W"_s, u"all"_s, u"-o"_s }, environment), QByteArray());
+}
+
+void TestPrinterFaults::printerFoundLaterIsKept()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    PrivateCups cups(dir.filePath(u"cups"_s));
+    const QProcessEnvironment environment = cupsClientEnvironment(cups.socket(), dir.path());
+    Helper helper(environment);
+
+    QCOMPARE(helper.ask(u"print 1"_s), noPrinterAnswer);
+    QVERIFY(cups.start(true));
+    QCOMPARE(helper.ask(u"print 1"_s), u"printed"_s);
+    QVERIFY(waitForJobs(cups.jobsFolder(), 1));
+
+    // Another queue becomes the default; the program goes on with the printer it found.
+    const QString other = dir.filePath(u"other"_s);
+    QVERIFY(QDir().mkpath(other));
+    QVERIFY(QProcess::execute(u"sh"_s, { u"-c"_s, u"CUPS_SERVER=\"$1\" lpadmin -p other -E -v \"capture:$2\" -m raw "
+                                                  u"&& CUPS_SERVER=\"$1\" lpadmin -d other"_s,
+                                         u"sh"_s, cups.socket(), other })
+            == 0);
+    QCOMPARE(QString::fromUtf8(toolOutput(u"lpstat"_s, { u"-d"_s }, environment)).trimmed(),
+             u"system default destination: other"_s);
+    QCOMPARE(helper.ask(u"print 1"_s), u"printed"_s);
+    QVERIFY(waitForJobs(cups.jobsFolder(), 2));
+    QCOMPARE(capturedJobs(other), QStringList());
+}
+
+void TestPrinterFaults::drawingSurfaceFailure()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    PrivateCups cups(dir.filePath(u"cups"_s));
+    QVERIFY(cups.start(true));
+    // The printing system spools each job in a file of the temporary folder.
+    const QString spool = dir.filePath(u"spool"_s);
+    QVERIFY(QDir().mkpath(spool));
+    QProcessEnvironment environment = cupsClientEnvironment(cups.socket(), dir.path());
+    environment.insert(u"TMPDIR"_s, spool);
+    Helper helper(environment);
+
+    QCOMPARE(helper.ask(u"print 1"_s), u"printed"_s);
+    QVERIFY(QDir(spool).removeRecursively());
+    QCOMPARE(helper.ask(u"print 1"_s), u"failed: Imprimante sélectionnée incorrecte"_s);
+    QVERIFY(QDir().mkpath(spool));
+    // No job was left open: the next one begins, on the printer found at first.
+    QCOMPARE(helper.ask(u"print 1"_s), u"printed"_s);
+    QVERIFY(waitForJobs(cups.jobsFolder(), 2));
+    QCOMPARE(capturedJobs(cups.jobsFolder()).size(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestPrinterFaults)
+#include "tst_printer_faults.moc"
