@@ -1,0 +1,71 @@
+#include "Unit1.h"
+
+#include "Layout.h"
+#include "Printer.h"
+#include "PrinterListing.h"
+#include "SaveListing.h"
+#include "TextListing.h"
+
+namespace {
+
+// The widths of the mask box: wide hides the "Ok" button under it, narrow
+// uncovers it.
+constexpr int wideMaskBox = 169;
+constexpr int narrowMaskBox = 137;
+
+} // namespace
+
+const ComponentRegistry &norvaleComponents()
+{
+    static const ComponentRegistry registry = [] {
+        ComponentRegistry r;
+        registerStandardComponents(r);
+        registerFileControls(r);
+        return r;
+    }();
+    return registry;
+}
+
+TForm1::TForm1(const QString &layoutResource)
+{
+    loadLayout(layoutResource, norvaleComponents());
+}
+
+void TForm1::Edit1Change(QObject *)
+{
+    Edit1->setWidth(scaledLength(narrowMaskBox));
+}
+
+void TForm1::SpeedButton1Click(QObject *)
+{
+    Edit1->setWidth(scaledLength(wideMaskBox));
+    FileListBox1->setMask(Edit1->text());
+    static const QStringList entryMasks{QStringLiteral("*.*"), QStringLiteral("*.txt"), QStringLiteral("*.exe")};
+    const qsizetype entry = entryMasks.indexOf(Edit1->text());
+    if (entry >= 0)
+        FilterComboBox1->selectEntry(int(entry));
+}
+
+void TForm1::FilterComboBox1Change(QObject *)
+{
+    if (Edit1->text() != FileListBox1->Mask())
+        Edit1->setText(FileListBox1->Mask());
+}
+
+void TForm1::BitBtn1Click(QObject *)
+{
+    printListingOn(*Printer(), Image1->Picture(), Image1->TransparentColor(), FontDialog1->Font(),
+                   FileListBox1->Items().toStringList(), Label2->Caption());
+}
+
+void TForm1::BitBtn2Click(QObject *)
+{
+    Memo1->setText(listingHeader(Label2->Caption()));
+    Memo1->addLine(QStringLiteral(" "));
+    const FileNameList &items = FileListBox1->Items();
+    for (qsizetype i = 0; i < items.size(); ++i)
+        Memo1->addLine(items.at(i));
+    if (!SaveDialog1->Execute())
+        return;
+    saveListing(SaveDialog1->FileName(), listingBytes(Memo1->Text()));
+}

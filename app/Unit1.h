@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Buttons.h"
+#include "Dialogs.h"
+#include "DirectoryListBox.h"
+#include "DriveComboBox.h"
+#include "Edit.h"
+#include "FileControls.h"
+#include "FileListBox.h"
+#include "FilterComboBox.h"
+#include "Form.h"
+#include "Image.h"
+#include "Label.h"
+#include "Memo.h"
+
+class ComponentRegistry;
+
+// The program's only window. Its components come from the stored layout
+// (Unit1.json); the loader fills each field of the component's name and binds
+// the handlers below by their names.
+class TForm1 : public TForm
+{
+    Q_OBJECT
+    Q_PROPERTY(TDriveComboBox *DriveComboBox1 MEMBER DriveComboBox1)
+    Q_PROPERTY(TDirectoryListBox *DirectoryListBox1 MEMBER DirectoryListBox1)
+    Q_PROPERTY(TFilterComboBox *FilterComboBox1 MEMBER FilterComboBox1)
+    Q_PROPERTY(TFileListBox *FileListBox1 MEMBER FileListBox1)
+    Q_PROPERTY(TEdit *Edit1 MEMBER Edit1)
+    Q_PROPERTY(TSpeedButton *SpeedButton1 MEMBER SpeedButton1)
+    Q_PROPERTY(TImage *Image1 MEMBER Image1)
+    Q_PROPERTY(TLabel *Label1 MEMBER Label1)
+    Q_PROPERTY(TLabel *Label2 MEMBER Label2)
+    Q_PROPERTY(TBitBtn *BitBtn1 MEMBER BitBtn1)
+    Q_PROPERTY(TImage *Image2 MEMBER Image2)
+    Q_PROPERTY(TBitBtn *BitBtn2 MEMBER BitBtn2)
+    Q_PROPERTY(TImage *Image3 MEMBER Image3)
+    Q_PROPERTY(TFontDialog *FontDialog1 MEMBER FontDialog1)
+    Q_PROPERTY(TMemo *Memo1 MEMBER Memo1)
+    Q_PROPERTY(TSaveDialog *SaveDialog1 MEMBER SaveDialog1)
+
+public:
+    // Builds the window from the layout resource; tests may pass another.
+    explicit TForm1(const QString &layoutResource = QStringLiteral(":/app/Unit1.json"));
+
+    TDriveComboBox *DriveComboBox1 = nullptr;
+    TDirectoryListBox *DirectoryListBox1 = nullptr;
+    TFilterComboBox *FilterComboBox1 = nullptr;
+    TFileListBox *FileListBox1 = nullptr;
+    TEdit *Edit1 = nullptr;
+    TSpeedButton *SpeedButton1 = nullptr;
+    TImage *Image1 = nullptr;
+    TLabel *Label1 = nullptr;
+    TLabel *Label2 = nullptr;
+    TBitBtn *BitBtn1 = nullptr;
+    TImage *Image2 = nullptr;
+    TBitBtn *BitBtn2 = nullptr;
+    TImage *Image3 = nullptr;
+    TFontDialog *FontDialog1 = nullptr;
+    TMemo *Memo1 = nullptr;
+    TSaveDialog *SaveDialog1 = nullptr;
+
+    Q_INVOKABLE void Edit1Change(QObject *Sender);
+    Q_INVOKABLE void SpeedButton1Click(QObject *Sender);
+    Q_INVOKABLE void FilterComboBox1Change(QObject *Sender);
+    Q_INVOKABLE void BitBtn1Click(QObject *Sender);
+    Q_INVOKABLE void BitBtn2Click(QObject *Sender);
+};
+
+// Every component class that the window's layout may name.
+const ComponentRegistry &norvaleComponents();

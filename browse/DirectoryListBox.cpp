@@ -1,0 +1,188 @@
+#include "DirectoryListBox.h"
+
+#include "CurrentFolder.h"
+#include "Exceptions.h"
+#include "FileListBox.h"
+#include "FitPath.h"
+#include "FolderReader.h"
+#include "Image.h"
+#include "Label.h"
+#include "NameOrder.h"
+#include "Volumes.h"
+
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+
+namespace {
+
+constexpr int indentStep = 7;
+
+QPixmap folderPicture(const QString &name)
+{
+    const QImage image(QStringLiteral(":/assets/%1.bmp").arg(name));
+    if (image.isNull())
+        return {};
+    return QPixmap::fromImage(withTransparentColor(image, image.pixelColor(0, image.height() - 1)));
+}
+
+// Rows of the list's item height, each entry indented by its depth.
+class FolderEntryDelegate : public QStyledItemDelegate
+{
+public:
+    FolderEntryDelegate(const int &height, QObject *parent) : QStyledItemDelegate(parent), m_height(height) { }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), m_height};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem indented = option;
+        indented.rect.setLeft(option.rect.left() + indentStep * index.data(Qt::UserRole).toInt());
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+
+private:
+    const int &m_height;
+};
+
+} // namespace
+
+FolderEntryModel::FolderEntryModel(QObject *parent)
+    : QAbstractListModel(parent)
+    , m_open(folderPicture(QStringLiteral("OPENFOLDER")))
+    , m_current(folderPicture(QStringLiteral("CURRENTFOLDER")))
+    , m_closed(folderPicture(QStringLiteral("CLOSEDFOLDER")))
+{
+}
+
+void FolderEntryModel::setEntries(QList<FolderEntry> entries)
+{
+    beginResetModel();
+    m_entries = std::move(entries);
+    endResetModel();
+}
+
+int FolderEntryModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+QVariant FolderEntryModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_entries.size())
+        return {};
+    const FolderEntry &entry = m_entries[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+        return DisplayName(entry.text);
+    case Qt::DecorationRole:
+        return entry.kind == FolderEntryKind::Open ? m_open : entry.kind == FolderEntryKind::Current ? m_current : m_closed;
+    case Qt::UserRole:
+        return entry.depth;
+    default:
+        return {};
+    }
+}
+
+TDirectoryListBox::TDirectoryListBox(QWidget *parent) : TControl<QListView>(parent), m_directory(CurrentFolder())
+{
+    setModel(&m_model);
+    setItemDelegate(new FolderEntryDelegate(m_itemHeight, this));
+    setUniformItemSizes(true);
+    setIconSize(QSize(16, 15));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        guardAction([this, index] { openEntry(index.row()); });
+    });
+}
+
+QObject *TDirectoryListBox::DirLabel() const
+{
+    return m_label;
+}
+
+void TDirectoryListBox::setDirLabel(QObject *label)
+{
+    m_label = qobject_cast<TLabel *>(label);
+    if (label && !m_label)
+        throw Exception(QStringLiteral("DirLabel doit désigner une étiquette"));
+    updateLabel();
+}
+
+QObject *TDirectoryListBox::FileList() const
+{
+    return m_fileList;
+}
+
+void TDirectoryListBox::setFileList(QObject *list)
+{
+    m_fileList = qobject_cast<TFileListBox *>(list);
+    if (list && !m_fileList)
+        throw Exception(QStringLiteral("FileList doit désigner une liste de fichiers"));
+}
+
+void TDirectoryListBox::setItemHeight(int height)
+{
+    m_itemHeight = height;
+    doItemsLayout();
+}
+
+void TDirectoryListBox::Loaded()
+{
+    rebuild();
+}
+
+void TDirectoryListBox::showDirectory(const QString &folder)
+{
+    m_directory = folder;
+    rebuild();
+    if (m_fileList)
+        m_fileList->setDirectory(m_directory);
+    updateLabel();
+    Q_EMIT directoryChanged(m_directory);
+}
+
+void TDirectoryListBox::openEntry(int index)
+{
+    if (index < 0 || index >= m_model.entries().size())
+        return;
+    const QString path = EntryPath(m_directory, m_model.entries(), index, HostPathStyle);
+    if (SameFolder(path, m_directory, m_case))
+        return;
+    showDirectory(EnterFolder(path));
+}
+
+void TDirectoryListBox::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        guardAction([this] { openEntry(currentIndex().row()); });
+        return;
+    }
+    TControl<QListView>::keyPressEvent(event);
+}
+
+void TDirectoryListBox::rebuild()
+{
+    m_case = FolderCaseSensitivity(m_directory);
+    QList<FolderEntry> entries = PathEntries(m_directory, HostPathStyle);
+    const qsizetype current = entries.size() - 1;
+    AppendSubfolders(entries, ReadSubfolders(m_directory));
+    m_model.setEntries(std::move(entries));
+    setCurrentIndex(m_model.index(int(current)));
+}
+
+void TDirectoryListBox::updateLabel()
+{
+    if (!m_label)
+        return;
+    const QFontMetrics metrics(m_label->font());
+    // The label's own width, as it does not size itself; were it to, the
+    // list's width would be the measure.
+    const int width = m_label->AutoSize() ? this->width() : m_label->width();
+    m_label->setCaption(FitPathToWidth(
+        DisplayName(m_directory), [&metrics](const QString &text) { return metrics.horizontalAdvance(text); }, width,
+        HostPathStyle));
+}

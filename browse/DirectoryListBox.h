@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Control.h"
+#include "FolderPath.h"
+
+#include <QAbstractListModel>
+#include <QImage>
+#include <QListView>
+
+class TFileListBox;
+class TLabel;
+
+// The entries of the folder list with their pictures and indentation.
+class FolderEntryModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    explicit FolderEntryModel(QObject *parent = nullptr);
+
+    const QList<FolderEntry> &entries() const { return m_entries; }
+    void setEntries(QList<FolderEntry> entries);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<FolderEntry> m_entries;
+    QPixmap m_open;
+    QPixmap m_current;
+    QPixmap m_closed;
+};
+
+// The folder list: the current folder's path one level per entry, then its
+// subfolders. A double-click or Enter enters the selected entry; a single
+// click or the arrow keys only select. Entering a folder moves the linked
+// file list to it and writes it, shortened to the label's width, into the
+// linked label.
+class TDirectoryListBox : public TControl<QListView>, public TLoadable
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject *DirLabel READ DirLabel WRITE setDirLabel)
+    Q_PROPERTY(QObject *FileList READ FileList WRITE setFileList)
+    Q_PROPERTY(int ItemHeight READ ItemHeight WRITE setItemHeight)
+
+public:
+    explicit TDirectoryListBox(QWidget *parent = nullptr);
+
+    QObject *DirLabel() const;
+    void setDirLabel(QObject *label);
+    QObject *FileList() const;
+    void setFileList(QObject *list);
+    int ItemHeight() const { return m_itemHeight; }
+    void setItemHeight(int height);
+
+    QString Directory() const { return m_directory; }
+    // Makes folder, which is already the process's current directory, the
+    // one shown: rebuilds the list, moves the file list, sets the label.
+    void showDirectory(const QString &folder);
+    // Enters entry index of the list (a double-click or Enter on it).
+    void openEntry(int index);
+
+    const QList<FolderEntry> &Entries() const { return m_model.entries(); }
+
+    void Loaded() override;
+
+Q_SIGNALS:
+    // After every change of the folder shown.
+    void directoryChanged(const QString &folder);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void rebuild();
+    void updateLabel();
+
+    FolderEntryModel m_model;
+    QString m_directory;
+    Qt::CaseSensitivity m_case = Qt::CaseSensitive;
+    TLabel *m_label = nullptr;
+    TFileListBox *m_fileList = nullptr;
+    int m_itemHeight = 16;
+};

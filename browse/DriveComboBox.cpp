@@ -1,0 +1,111 @@
+#include "DriveComboBox.h"
+
+#include "CurrentFolder.h"
+#include "DirectoryListBox.h"
+#include "Exceptions.h"
+#include "Image.h"
+
+namespace {
+
+QString pictureName(DriveKind kind)
+{
+    switch (kind) {
+    case DriveKind::Removable:
+        return QStringLiteral("FLOPPY");
+    case DriveKind::Fixed:
+        return QStringLiteral("HARD");
+    case DriveKind::Network:
+        return QStringLiteral("NETWORK");
+    case DriveKind::CdRom:
+        return QStringLiteral("CDROM");
+    case DriveKind::Ram:
+        return QStringLiteral("RAM");
+    }
+    return {};
+}
+
+QIcon drivePicture(DriveKind kind)
+{
+    const QImage image(QStringLiteral(":/assets/%1.bmp").arg(pictureName(kind)));
+    if (image.isNull())
+        return {};
+    return QIcon(QPixmap::fromImage(withTransparentColor(image, image.pixelColor(0, image.height() - 1))));
+}
+
+} // namespace
+
+TDriveComboBox::TDriveComboBox(QWidget *parent) : TControl<QComboBox>(parent)
+{
+    setEditable(false);
+    setIconSize(QSize(16, 11));
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!m_silent)
+            guardAction([this, index] { chooseDrive(index); });
+    });
+}
+
+QObject *TDriveComboBox::DirList() const
+{
+    return m_dirList;
+}
+
+void TDriveComboBox::setDirList(QObject *list)
+{
+    if (m_dirList)
+        disconnect(m_dirList, nullptr, this, nullptr);
+    m_dirList = qobject_cast<TDirectoryListBox *>(list);
+    if (list && !m_dirList)
+        throw Exception(QStringLiteral("DirList doit désigner une liste de répertoires"));
+    if (m_dirList)
+        connect(m_dirList, &TDirectoryListBox::directoryChanged, this, &TDriveComboBox::followFolder);
+}
+
+void TDriveComboBox::Loaded()
+{
+    // Built once: drives mounted later are not added.
+    m_volumes = ReadVolumes();
+    m_silent = true;
+    clear();
+    for (const Volume &volume : std::as_const(m_volumes))
+        addItem(drivePicture(volume.kind), DriveEntryText(volume));
+    m_silent = false;
+    followFolder(m_dirList ? m_dirList->Directory() : CurrentFolder());
+}
+
+void TDriveComboBox::chooseDrive(int index)
+{
+    if (index < 0 || index >= m_volumes.size())
+        return;
+    const QString mountPoint = m_volumes[index].mountPoint;
+    if (mountPoint == m_drive)
+        return;
+    m_drive = mountPoint;
+    selectSilently(int(index));
+    if (!m_dirList)
+        return;
+    const qsizetype shown = VolumeOfFolder(m_volumes, m_dirList->Directory());
+    if (shown == index)
+        return;
+    ChangeFolder(m_lastFolder.value(mountPoint, mountPoint));
+    m_dirList->showDirectory(CurrentFolder());
+}
+
+void TDriveComboBox::followFolder(const QString &folder)
+{
+    const qsizetype index = VolumeOfFolder(m_volumes, folder);
+    if (index < 0) {
+        m_drive.clear();
+        selectSilently(-1);
+        return;
+    }
+    m_drive = m_volumes[index].mountPoint;
+    m_lastFolder.insert(m_drive, folder);
+    selectSilently(int(index));
+}
+
+void TDriveComboBox::selectSilently(int index)
+{
+    m_silent = true;
+    setCurrentIndex(index);
+    m_silent = false;
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+class ComponentRegistry;
+
+// The drive selector, the folder list, the file list and the file-type list,
+// for layouts that name them.
+void registerFileControls(ComponentRegistry &registry);

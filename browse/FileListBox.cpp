@@ -1,0 +1,99 @@
+#include "FileListBox.h"
+
+#include "CurrentFolder.h"
+#include "FolderPath.h"
+#include "FolderReader.h"
+#include "Volumes.h"
+
+#include <QFileInfo>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Every row is one line of the list's font at the list's item height.
+class FixedHeightDelegate : public QStyledItemDelegate
+{
+public:
+    FixedHeightDelegate(const int &height, QObject *parent) : QStyledItemDelegate(parent), m_height(height) { }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), m_height};
+    }
+
+private:
+    const int &m_height;
+};
+
+} // namespace
+
+void FileNameModel::setNames(FileNameList names)
+{
+    beginResetModel();
+    m_names = std::move(names);
+    endResetModel();
+}
+
+int FileNameModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_names.size());
+}
+
+QVariant FileNameModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_names.size())
+        return {};
+    return m_names.at(index.row());
+}
+
+TFileListBox::TFileListBox(QWidget *parent) : TControl<QListView>(parent), m_directory(CurrentFolder())
+{
+    setModel(&m_model);
+    setItemDelegate(new FixedHeightDelegate(m_itemHeight, this));
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideNone);
+    setWordWrap(false);
+}
+
+void TFileListBox::setItemHeight(int height)
+{
+    m_itemHeight = height;
+    doItemsLayout();
+}
+
+void TFileListBox::setMask(const QString &mask)
+{
+    if (mask == m_mask)
+        return;
+    m_mask = mask;
+    readFiles();
+}
+
+void TFileListBox::setDirectory(const QString &folder)
+{
+    if (SameFolder(folder, m_directory, FolderCaseSensitivity(folder)))
+        return;
+    if (QFileInfo::exists(m_directory))
+        ChangeFolder(m_directory);
+    ChangeFolder(folder);
+    m_directory = CurrentFolder();
+    readFiles();
+}
+
+void TFileListBox::Loaded()
+{
+    m_created = true;
+    readFiles();
+}
+
+void TFileListBox::readFiles()
+{
+    if (!m_created)
+        return;
+    ChangeFolder(m_directory);
+    m_model.setNames(ReadFileList(m_directory, m_mask));
+    Q_EMIT itemsRead();
+}

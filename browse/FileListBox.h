@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Control.h"
+#include "FileNameList.h"
+
+#include <QAbstractListModel>
+#include <QListView>
+
+// The names of the file list as a model: one row per name, no object per name.
+class FileNameModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    const FileNameList &names() const { return m_names; }
+    void setNames(FileNameList names);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+private:
+    FileNameList m_names;
+};
+
+// The file list: the names of the files of its folder that match its mask,
+// sorted with case ignored. It reads its folder when its window is created,
+// when its mask changes and when it moves to another folder, never by itself.
+class TFileListBox : public TControl<QListView>, public TLoadable
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Mask READ Mask WRITE setMask)
+    Q_PROPERTY(int ItemHeight READ ItemHeight WRITE setItemHeight)
+
+public:
+    explicit TFileListBox(QWidget *parent = nullptr);
+
+    QString Mask() const { return m_mask; }
+    // A text that differs from the mask in any character is stored and the
+    // folder read again; the same text does nothing.
+    void setMask(const QString &mask);
+    int ItemHeight() const { return m_itemHeight; }
+    void setItemHeight(int height);
+
+    QString Directory() const { return m_directory; }
+    // Moves to another folder and reads it; the same folder does nothing.
+    void setDirectory(const QString &folder);
+
+    // The items, in list order; reading them changes nothing.
+    const FileNameList &Items() const { return m_model.names(); }
+
+    void Loaded() override;
+
+Q_SIGNALS:
+    // After every completed read, for views and tests.
+    void itemsRead();
+
+private:
+    void readFiles();
+
+    FileNameModel m_model;
+    QString m_mask = QStringLiteral("*.*");
+    QString m_directory;
+    int m_itemHeight = 13;
+    bool m_created = false;
+};

@@ -1,0 +1,75 @@
+#include "FilterComboBox.h"
+
+#include "Exceptions.h"
+#include "FileListBox.h"
+
+QList<FilterEntry> FilterEntries(const QString &filter)
+{
+    QList<FilterEntry> entries;
+    const QStringList parts = filter.split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        entries.append({parts[i], parts[i + 1]});
+    return entries;
+}
+
+TFilterComboBox::TFilterComboBox(QWidget *parent) : TControl<QComboBox>(parent)
+{
+    setEditable(false);
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!m_silent)
+            guardAction([this, index] { choose(index); });
+    });
+}
+
+void TFilterComboBox::setFilter(const QString &filter)
+{
+    m_filter = filter;
+}
+
+QObject *TFilterComboBox::FileList() const
+{
+    return m_fileList;
+}
+
+void TFilterComboBox::setFileList(QObject *list)
+{
+    m_fileList = qobject_cast<TFileListBox *>(list);
+    if (list && !m_fileList)
+        throw Exception(QStringLiteral("FileList doit désigner une liste de fichiers"));
+}
+
+void TFilterComboBox::Loaded()
+{
+    const QList<FilterEntry> entries = FilterEntries(m_filter);
+    m_silent = true;
+    clear();
+    m_masks.clear();
+    for (const FilterEntry &entry : entries) {
+        addItem(entry.text);
+        m_masks << entry.mask;
+    }
+    setCurrentIndex(entries.isEmpty() ? -1 : 0);
+    m_silent = false;
+}
+
+QString TFilterComboBox::Mask() const
+{
+    const int index = currentIndex();
+    return index >= 0 && index < m_masks.size() ? m_masks[index] : QStringLiteral("*.*");
+}
+
+void TFilterComboBox::selectEntry(int index)
+{
+    m_silent = true;
+    setCurrentIndex(index);
+    m_silent = false;
+}
+
+void TFilterComboBox::choose(int index)
+{
+    if (index < 0)
+        return;
+    if (m_fileList)
+        m_fileList->setMask(m_masks[index]);
+    fireEvent(OnChange, this);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Control.h"
+
+#include <QComboBox>
+
+class TFileListBox;
+
+// The file-type list: a fixed drop-down list whose entries each stand for a
+// mask. Choosing an entry sets the linked file list's mask, then raises
+// OnChange. Selecting an entry from code only changes what is shown.
+class TFilterComboBox : public TControl<QComboBox>, public TLoadable
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Filter READ Filter WRITE setFilter)
+    Q_PROPERTY(QObject *FileList READ FileList WRITE setFileList)
+    Q_PROPERTY(TNotifyEvent OnChange READ getOnChange WRITE setOnChange)
+
+public:
+    explicit TFilterComboBox(QWidget *parent = nullptr);
+
+    QString Filter() const { return m_filter; }
+    void setFilter(const QString &filter);
+    QObject *FileList() const;
+    void setFileList(QObject *list);
+
+    // The mask of the entry shown.
+    QString Mask() const;
+    // Shows entry index without setting the mask or raising OnChange.
+    void selectEntry(int index);
+
+    TNotifyEvent OnChange;
+    TNotifyEvent getOnChange() const { return OnChange; }
+    void setOnChange(const TNotifyEvent &handler) { OnChange = handler; }
+
+    void Loaded() override;
+
+private:
+    void choose(int index);
+
+    QString m_filter;
+    QStringList m_masks;
+    TFileListBox *m_fileList = nullptr;
+    bool m_silent = false;
+};
+
+struct FilterEntry
+{
+    QString text;
+    QString mask;
+
+    friend bool operator==(const FilterEntry &, const FilterEntry &) = default;
+};
+
+// The entries of a filter text "text|mask|text|mask": pairs separated by
+// "|"; a last text without a mask after it makes no entry.
+QList<FilterEntry> FilterEntries(const QString &filter);

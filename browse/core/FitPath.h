@@ -1,0 +1,18 @@
+#pragma once
+
+#include "FolderPath.h"
+
+#include <QString>
+
+#include <functional>
+
+// Returns the width in pixels of a text set in the label's font.
+using TextMeasure = std::function<int(const QString &)>;
+
+// The folder text of the label: path shortened, one folder at a time from
+// the left, until measure() of it is at most width. Cut folders are shown as
+// "...\" ("C:\...\Tools\Bin"); at the end the drive goes too, then the whole
+// folder part, so the last resort is the folder's own name, which is never
+// shortened and may still be wider than width.
+QString FitPathToWidth(const QString &path, const TextMeasure &measure, int width,
+                       PathStyle style = HostPathStyle);

@@ -1,0 +1,289 @@
+#include "FolderReader.h"
+
+#include "Exceptions.h"
+#include "FileMask.h"
+#include "NameOrder.h"
+
+#include <QByteArrayView>
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum class EntryKind { Files, Folders };
+
+// The names of one kind of entries of a folder, in the order read: the bytes
+// on disk and their decoded text, each kind in one buffer with the end of
+// every name.
+struct ScannedNames
+{
+    QByteArray bytes;
+    QList<quint32> byteEnds;
+    QString chars;
+    QList<quint32> charEnds;
+
+    qsizetype size() const { return charEnds.size(); }
+    quint32 charStart(qsizetype i) const { return i ? charEnds[i - 1] : 0; }
+    quint32 charLength(qsizetype i) const { return charEnds[i] - charStart(i); }
+    QStringView text(qsizetype i) const
+    {
+        return QStringView(chars).mid(charStart(i), charLength(i));
+    }
+    QByteArrayView raw(qsizetype i) const
+    {
+        const quint32 start = i ? byteEnds[i - 1] : 0;
+        return QByteArrayView(bytes.constData() + start, byteEnds[i] - start);
+    }
+};
+
+bool isFolder(int folderFd, const dirent *entry)
+{
+    switch (entry->d_type) {
+    case DT_DIR:
+        return true;
+    case DT_LNK:
+    case DT_UNKNOWN: {
+        // A broken link or a link loop fails here and counts as a file.
+        struct stat status;
+        return ::fstatat(folderFd, entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+    }
+    default:
+        return false;
+    }
+}
+
+// Appends the name decoded as QFile::decodeName() does; most names are
+// ASCII, which needs no decoder.
+void appendDecoded(QString &chars, const char *name, qsizetype length)
+{
+    const bool ascii = std::all_of(name, name + length, [](char c) { return uchar(c) < 0x80; });
+    if (!ascii) {
+        chars += QFile::decodeName(QByteArray::fromRawData(name, length));
+        return;
+    }
+    const qsizetype start = chars.size();
+    chars.resize(start + length);
+    QChar *out = chars.data() + start;
+    for (qsizetype i = 0; i < length; ++i)
+        out[i] = QChar(char16_t(uchar(name[i])));
+}
+
+ScannedNames scanFolder(const QString &folder, EntryKind kind)
+{
+    ScannedNames names;
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return names;
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::fdopendir(fd), ::closedir);
+    if (!dir) {
+        ::close(fd);
+        return names;
+    }
+    const bool wantFolders = kind == EntryKind::Folders;
+    while (const dirent *entry = ::readdir(dir.get())) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' || isFolder(fd, entry) != wantFolders)
+            continue;
+        const qsizetype length = qsizetype(std::strlen(name));
+        // Names are found by 32-bit offsets; a name decodes to at most as
+        // many characters as it has bytes.
+        if (quint64(names.bytes.size()) + quint64(length) > std::numeric_limits<quint32>::max())
+            throw EOutOfResources(Messages::cannotInsertLine());
+        names.bytes.append(name, length);
+        names.byteEnds.append(quint32(names.bytes.size()));
+        appendDecoded(names.chars, name, length);
+        names.charEnds.append(quint32(names.chars.size()));
+    }
+    return names;
+}
+
+bool bytesLess(QByteArrayView a, QByteArrayView b)
+{
+    const int diff = std::memcmp(a.data(), b.data(), size_t(std::min(a.size(), b.size())));
+    return diff ? diff < 0 : a.size() < b.size();
+}
+
+// Sorting by prefixes, for an order that compares case-folded code units:
+// a key holds the values that the comparison sees for KeyUnits units from
+// some position on, 16 bits each, most significant first. The second unit of
+// a surrogate pair is compared by its folded code point, which needs more
+// than 16 bits: it becomes KeyStop ("this much or more") and ends the key, as
+// does the end of the text (0). Where two keys differ, the first differing
+// digit orders the texts; equal keys that ended early leave the texts to the
+// full comparison, others go on with the next KeyUnits units. Each pass reads
+// every name once, instead of at each of the n log n comparisons of a plain
+// sort, which miss the cache in a big folder.
+constexpr int KeyUnits = 4;
+constexpr quint64 KeyStop = 0xFFFF;
+
+struct KeyedItem
+{
+    quint64 key;
+    quint32 item;
+};
+
+quint64 keyDigit(QStringView text, qsizetype at)
+{
+    const char16_t unit = text[at].unicode();
+    if (unit < 0x80)
+        return unit >= u'A' && unit <= u'Z' ? unit + 32 : unit;
+    if (QChar::isLowSurrogate(unit) && at > 0 && QChar::isHighSurrogate(text[at - 1].unicode()))
+        return KeyStop;
+    // A high surrogate, or a low one alone, is compared as it is.
+    if (QChar::isSurrogate(unit))
+        return unit;
+    return std::min<quint64>(QChar::toCaseFolded(char32_t(unit)), KeyStop);
+}
+
+quint64 prefixKey(QStringView text, qsizetype from)
+{
+    quint64 key = 0;
+    bool stopped = false;
+    for (int i = 0; i < KeyUnits; ++i) {
+        quint64 digit = 0;
+        if (!stopped && from + i < text.size()) {
+            digit = keyDigit(text, from + i);
+            stopped = digit == KeyStop;
+        } else {
+            stopped = true;
+        }
+        key = (key << 16) | digit;
+    }
+    return key;
+}
+
+bool keyStops(quint64 key)
+{
+    for (int i = 0; i < KeyUnits; ++i, key >>= 16) {
+        const quint64 digit = key & 0xFFFF;
+        if (digit == 0 || digit == KeyStop)
+            return true;
+    }
+    return false;
+}
+
+template<typename Less>
+void sortByPrefixes(KeyedItem *begin, KeyedItem *end, qsizetype from, const ScannedNames &names,
+                    const Less &less)
+{
+    for (KeyedItem *it = begin; it != end; ++it)
+        it->key = prefixKey(names.text(it->item), from);
+    std::sort(begin, end, [](const KeyedItem &a, const KeyedItem &b) { return a.key < b.key; });
+    for (KeyedItem *run = begin; run != end;) {
+        KeyedItem *runEnd = run + 1;
+        while (runEnd != end && runEnd->key == run->key)
+            ++runEnd;
+        if (runEnd - run > 1) {
+            if (keyStops(run->key)) {
+                std::sort(run, runEnd,
+                          [&](const KeyedItem &a, const KeyedItem &b) { return less(a.item, b.item); });
+            } else {
+                sortByPrefixes(run, runEnd, from + KeyUnits, names, less);
+            }
+        }
+        run = runEnd;
+    }
+}
+
+// Sorts indices of names by text in the list order, equal texts by bytes.
+void sortIndices(QList<quint32> &indices, const ScannedNames &names, const NameOrder &order)
+{
+    const auto less = [&](quint32 a, quint32 b) {
+        if (a == b)
+            return false;
+        const int diff = order.compare(names.text(a), names.text(b));
+        return diff ? diff < 0 : bytesLess(names.raw(a), names.raw(b));
+    };
+    if (!order.comparesFoldedUnits()) {
+        std::sort(indices.begin(), indices.end(), less);
+        return;
+    }
+    std::vector<KeyedItem> keyed(indices.size());
+    for (qsizetype i = 0; i < indices.size(); ++i)
+        keyed[i].item = indices[i];
+    sortByPrefixes(keyed.data(), keyed.data() + keyed.size(), 0, names, less);
+    for (qsizetype i = 0; i < indices.size(); ++i)
+        indices[i] = keyed[i].item;
+}
+
+} // namespace
+
+FileNameList ReadFileList(const QString &folder, const QString &mask, const QLocale &locale)
+{
+    QList<MaskPattern> patterns;
+    for (const QString &text : MaskPatterns(mask)) {
+        MaskPattern pattern(text);
+        if (!pattern.matchesNothing())
+            patterns.append(std::move(pattern));
+    }
+    if (patterns.isEmpty())
+        return {};
+
+    ScannedNames names = scanFolder(folder, EntryKind::Files);
+    QList<quint32> items;
+    for (const MaskPattern &pattern : std::as_const(patterns)) {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (pattern.matches(names.text(i)))
+                items.append(quint32(i));
+        }
+    }
+    ShowControlCharacters(names.chars);
+    sortIndices(items, names, NameOrder(locale));
+    names.bytes = QByteArray();
+    names.byteEnds = QList<quint32>();
+
+    QList<quint16> lengths(items.size());
+    qsizetype listedChars = 0;
+    for (qsizetype k = 0; k < items.size(); ++k) {
+        lengths[k] = quint16(names.charLength(items[k]));
+        listedChars += lengths[k];
+    }
+    if (listedChars * 2 < names.chars.size()) {
+        // The mask leaves out most of the folder: keep only the names listed.
+        QString chars(listedChars, Qt::Uninitialized);
+        quint32 next = 0;
+        for (qsizetype k = 0; k < items.size(); ++k) {
+            std::copy_n(names.chars.constData() + names.charStart(items[k]), lengths[k],
+                        chars.data() + next);
+            items[k] = next;
+            next += lengths[k];
+        }
+        return FileNameList(std::move(chars), std::move(items), std::move(lengths));
+    }
+    for (quint32 &item : items)
+        item = names.charStart(item);
+    return FileNameList(std::move(names.chars), std::move(items), std::move(lengths));
+}
+
+QStringList ReadSubfolders(const QString &folder, const QLocale &locale)
+{
+    ScannedNames names = scanFolder(folder, EntryKind::Folders);
+    // Sorted as shown; the shown text has the same length as the name.
+    const QString onDisk = names.chars;
+    ShowControlCharacters(names.chars);
+    QList<quint32> order(names.size());
+    std::iota(order.begin(), order.end(), 0u);
+    const NameOrder nameOrder(locale);
+    sortIndices(order, names, nameOrder);
+
+    QStringList subfolders;
+    qsizetype last = -1;
+    for (const quint32 i : std::as_const(order)) {
+        if (last >= 0 && nameOrder.compare(names.text(last), names.text(i)) == 0)
+            continue;
+        last = i;
+        subfolders.append(onDisk.mid(names.charStart(i), names.charLength(i)));
+    }
+    return subfolders;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "FileNameList.h"
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+// The file list of a folder for a mask: every entry that is not a folder
+// (symbolic links followed) and not hidden (its name begins with "."):
+// regular files, links to files, broken links, FIFOs, sockets, devices.
+// Entries are only listed, never opened. For each pattern of the mask in
+// turn, every matching entry is added, so a name matched by two patterns
+// stands twice, side by side. Each item is the name as DisplayName() shows
+// it, sorted by NameOrder for locale; names that compare equal keep the order
+// of their bytes. A folder that cannot be read gives an empty list, no error. A
+// folder whose names hold more than 4 G bytes in all cannot be listed:
+// EOutOfResources ("Impossible d'insérer une ligne").
+FileNameList ReadFileList(const QString &folder, const QString &mask,
+                          const QLocale &locale = QLocale());
+
+// The subfolders of a folder for the folder list: folders and links to
+// folders, not hidden, sorted by NameOrder for locale; of names that compare
+// equal only the first by bytes is kept. The names are returned as they are
+// on disk (see DisplayName() for showing them). A folder that cannot be read
+// has no subfolders; names beyond 4 G bytes as for ReadFileList().
+QStringList ReadSubfolders(const QString &folder, const QLocale &locale = QLocale());

@@ -1,0 +1,212 @@
+#include "Volumes.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <algorithm>
+#include <initializer_list>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool oneOf(QByteArrayView value, std::initializer_list<QByteArrayView> values)
+{
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// mountinfo writes a blank, a tab, a newline and a backslash in a path as
+// three octal digits after a backslash ("\040").
+QByteArray unescape(QByteArrayView field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const auto isOctal = [&](qsizetype at) { return field[at] >= '0' && field[at] <= '7'; };
+        if (field[i] == '\\' && i + 3 < field.size() && isOctal(i + 1) && isOctal(i + 2)
+            && isOctal(i + 3)) {
+            out.append(char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0')));
+            i += 3;
+        } else {
+            out.append(field[i]);
+        }
+    }
+    return out;
+}
+
+QString decodePath(QByteArrayView field)
+{
+    return QFile::decodeName(unescape(field));
+}
+
+bool isUnder(const QString &path, QLatin1StringView tree)
+{
+    return path.startsWith(tree) && (path.size() == tree.size() || path[tree.size()] == u'/');
+}
+
+bool isNetworkFileSystem(QByteArrayView fsType)
+{
+    return oneOf(fsType, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "ceph", "glusterfs",
+                          "fuse.glusterfs", "lustre", "davfs", "sshfs", "fuse.sshfs", "fuse.rclone",
+                          "fuse.s3fs"});
+}
+
+bool isRemovableDevice(const MountEntry &mount)
+{
+    if (mount.major == 0)
+        return false;
+    const QString device = QStringLiteral("/sys/dev/block/%1:%2").arg(mount.major).arg(mount.minor);
+    // A partition reports nothing itself; its disk is one level up.
+    const QString flag = QFileInfo::exists(device + u"/partition"_s) ? device + u"/../removable"_s
+                                                                    : device + u"/removable"_s;
+    QFile file(flag);
+    return file.open(QIODevice::ReadOnly) && file.readAll().trimmed() == "1";
+}
+
+} // namespace
+
+bool MountEntry::readOnly() const
+{
+    return options.split(',').contains("ro");
+}
+
+QList<MountEntry> ParseMountInfo(QByteArrayView text)
+{
+    QList<MountEntry> mounts;
+    for (const QByteArray &line : QByteArray(text.data(), text.size()).split('\n')) {
+        // id parent major:minor root mount-point options [optional...] - type source super-options
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-", 6);
+        if (fields.size() < 10 || dash < 0 || dash + 3 >= fields.size())
+            continue;
+        const QList<QByteArray> device = fields[2].split(':');
+        bool majorOk = false;
+        bool minorOk = false;
+        MountEntry mount;
+        if (device.size() == 2) {
+            mount.major = device[0].toInt(&majorOk);
+            mount.minor = device[1].toInt(&minorOk);
+        }
+        if (!majorOk || !minorOk)
+            continue;
+        mount.root = decodePath(fields[3]);
+        mount.mountPoint = decodePath(fields[4]);
+        mount.options = fields[5];
+        mount.fsType = unescape(fields[dash + 1]);
+        mount.source = decodePath(fields[dash + 2]);
+        mount.superOptions = fields[dash + 3];
+        mounts.append(mount);
+    }
+    return mounts;
+}
+
+bool IsUserDrive(const MountEntry &mount)
+{
+    if (mount.mountPoint == u"/")
+        return true;
+    if (oneOf(mount.fsType, {"proc", "sysfs", "cgroup", "cgroup2", "devpts", "devtmpfs", "mqueue",
+                             "securityfs", "debugfs", "tracefs", "pstore", "bpf", "configfs",
+                             "fusectl", "hugetlbfs", "autofs", "binfmt_misc", "efivarfs",
+                             "rpc_pipefs", "nsfs", "selinuxfs", "nfsd", "squashfs", "fuse.snapfuse",
+                             "fuse.lxcfs", "fuse.gvfsd-fuse", "fuse.portal"}))
+        return false;
+    for (const QLatin1StringView tree :
+         {QLatin1StringView("/proc"), QLatin1StringView("/sys"), QLatin1StringView("/dev"),
+          QLatin1StringView("/run"), QLatin1StringView("/snap"), QLatin1StringView("/var/lib/snapd"),
+          QLatin1StringView("/var/lib/docker"), QLatin1StringView("/var/lib/containers"),
+          QLatin1StringView("/etc")}) {
+        if (isUnder(mount.mountPoint, tree) && !isUnder(mount.mountPoint, QLatin1StringView("/run/media")))
+            return false;
+    }
+    if (oneOf(mount.fsType, {"tmpfs", "ramfs"}) && mount.readOnly())
+        return false;
+    return true;
+}
+
+DriveKind KindOfMount(const MountEntry &mount, bool removableDevice)
+{
+    if (isNetworkFileSystem(mount.fsType))
+        return DriveKind::Network;
+    if (oneOf(mount.fsType, {"iso9660", "udf"}) || mount.source.startsWith(u"/dev/sr"))
+        return DriveKind::CdRom;
+    if (oneOf(mount.fsType, {"tmpfs", "ramfs"}))
+        return DriveKind::Ram;
+    return removableDevice ? DriveKind::Removable : DriveKind::Fixed;
+}
+
+Qt::CaseSensitivity FileSystemCaseSensitivity(QByteArrayView fsType)
+{
+    return oneOf(fsType, {"vfat", "msdos", "exfat", "ntfs", "ntfs3", "cifs", "smb3", "smbfs", "fuseblk"})
+        ? Qt::CaseInsensitive
+        : Qt::CaseSensitive;
+}
+
+QList<Volume> VolumesFromMountInfo(QByteArrayView mountInfo, const DeviceProbe &probe)
+{
+    QList<MountEntry> visible;
+    for (const MountEntry &mount : ParseMountInfo(mountInfo)) {
+        visible.removeIf([&](const MountEntry &earlier) { return earlier.mountPoint == mount.mountPoint; });
+        visible.append(mount);
+    }
+
+    QList<Volume> volumes;
+    for (const MountEntry &mount : std::as_const(visible)) {
+        if (!IsUserDrive(mount))
+            continue;
+        Volume volume;
+        volume.mountPoint = mount.mountPoint;
+        volume.kind = KindOfMount(mount, probe.isRemovable(mount));
+        volume.fsType = mount.fsType;
+        volume.caseSensitivity = FileSystemCaseSensitivity(mount.fsType);
+        if (volume.kind == DriveKind::Network)
+            volume.networkSource = mount.source;
+        if (volume.kind != DriveKind::Removable && volume.networkSource.isEmpty())
+            volume.label = probe.labelOf(mount);
+        volumes.append(volume);
+    }
+    std::sort(volumes.begin(), volumes.end(),
+              [](const Volume &a, const Volume &b) { return a.mountPoint < b.mountPoint; });
+    if (volumes.isEmpty() || volumes.first().mountPoint != u"/")
+        volumes.prepend(Volume{QStringLiteral("/"), DriveKind::Fixed, {}, {}, Qt::CaseSensitive, {}});
+    return volumes;
+}
+
+QList<Volume> ReadVolumes()
+{
+    QFile file(QStringLiteral("/proc/self/mountinfo"));
+    const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const DeviceProbe probe{
+        isRemovableDevice,
+        [](const MountEntry &mount) { return QStorageInfo(mount.mountPoint).name(); },
+    };
+    return VolumesFromMountInfo(text, probe);
+}
+
+QString DriveEntryText(const Volume &volume)
+{
+    if (volume.kind == DriveKind::Removable)
+        return volume.mountPoint;
+    if (volume.kind == DriveKind::Network && !volume.networkSource.isEmpty())
+        return volume.mountPoint + u' ' + volume.networkSource.toLower();
+    return volume.mountPoint + u" ["_s + volume.label.toLower() + u']';
+}
+
+qsizetype VolumeOfFolder(const QList<Volume> &volumes, const QString &folder)
+{
+    qsizetype best = -1;
+    for (qsizetype i = 0; i < volumes.size(); ++i) {
+        const QString &mountPoint = volumes[i].mountPoint;
+        const bool contains = folder.startsWith(mountPoint)
+            && (folder.size() == mountPoint.size() || mountPoint.endsWith(u'/')
+                || folder[mountPoint.size()] == u'/');
+        if (contains && (best < 0 || mountPoint.size() > volumes[best].mountPoint.size()))
+            best = i;
+    }
+    return best;
+}
+
+Qt::CaseSensitivity FolderCaseSensitivity(const QString &folder)
+{
+    return FileSystemCaseSensitivity(QStorageInfo(folder).fileSystemType());
+}

@@ -1,0 +1,149 @@
+#include "FitPath.h"
+
+#include <QTest>
+
+#include <climits>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(PathStyle)
+
+namespace {
+
+// A path and the text after each pass of the shortening, the path first.
+struct Shortening
+{
+    const char *name;
+    PathStyle style;
+    QStringList passes;
+};
+
+QList<Shortening> shortenings()
+{
+    const PathStyle windows = PathStyle::Windows;
+    const PathStyle posix = PathStyle::Posix;
+    return {
+        {"C:\\Program Files\\Common\\Tools\\Bin", windows,
+         {u"C:\\Program Files\\Common\\Tools\\Bin"_s, u"C:\\...\\Common\\Tools\\Bin"_s,
+          u"C:\\...\\Tools\\Bin"_s, u"C:\\...\\Bin"_s, u"...\\Bin"_s, u"Bin"_s}},
+        {"C:\\Documents", windows, {u"C:\\Documents"_s, u"C:Documents"_s, u"Documents"_s}},
+        {"\\\\srv\\data\\2001\\jan", windows,
+         {u"\\\\srv\\data\\2001\\jan"_s, u"\\...\\srv\\data\\2001\\jan"_s, u"\\...\\data\\2001\\jan"_s,
+          u"\\...\\2001\\jan"_s, u"\\...\\jan"_s, u"...\\jan"_s, u"jan"_s}},
+        {"C:\\ and one long folder name", windows,
+         {u"C:\\Un dossier au nom très long"_s, u"C:Un dossier au nom très long"_s,
+          u"Un dossier au nom très long"_s}},
+        {"C:\\.a\\x", windows, {u"C:\\.a\\x"_s, u"C:\\...\\x"_s, u"...\\x"_s, u"x"_s}},
+
+        {"/Program Files/Common/Tools/Bin", posix,
+         {u"/Program Files/Common/Tools/Bin"_s, u"/.../Common/Tools/Bin"_s, u"/.../Tools/Bin"_s,
+          u"/.../Bin"_s, u".../Bin"_s, u"Bin"_s}},
+        {"/Documents", posix, {u"/Documents"_s, u"Documents"_s}},
+        {"/srv/data/2001/jan", posix,
+         {u"/srv/data/2001/jan"_s, u"/.../data/2001/jan"_s, u"/.../2001/jan"_s, u"/.../jan"_s,
+          u".../jan"_s, u"jan"_s}},
+        // Folders whose names begin with "." are folders, not the "..." of a cut.
+        {"/.a/x", posix, {u"/.a/x"_s, u"/.../x"_s, u".../x"_s, u"x"_s}},
+        {"/.config/app/x", posix,
+         {u"/.config/app/x"_s, u"/.../app/x"_s, u"/.../x"_s, u".../x"_s, u"x"_s}},
+        {"/home/.config/app", posix,
+         {u"/home/.config/app"_s, u"/.../.config/app"_s, u"/.../app"_s, u".../app"_s, u"app"_s}},
+    };
+}
+
+int length(const QString &text)
+{
+    return int(text.size());
+}
+
+} // namespace
+
+class TestFitPath : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Each pass in turn is the first text that fits.
+    void passes_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<PathStyle>("style");
+        QTest::addColumn<QString>("fitting");
+
+        for (const Shortening &s : shortenings()) {
+            for (qsizetype pass = 0; pass < s.passes.size(); ++pass) {
+                QTest::addRow("%s, pass %d", s.name, int(pass))
+                    << s.passes.first() << s.style << s.passes[pass];
+            }
+        }
+    }
+
+    void passes()
+    {
+        QFETCH(QString, path);
+        QFETCH(PathStyle, style);
+        QFETCH(QString, fitting);
+        const auto fitsOnlyThat = [&](const QString &text) { return text == fitting ? 0 : 1; };
+        QCOMPARE(FitPathToWidth(path, fitsOnlyThat, 0, style), fitting);
+    }
+
+    // Nothing fits: every pass is measured in order until nothing is left to
+    // cut, and the last one is the result.
+    void sequence_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<PathStyle>("style");
+        QTest::addColumn<QStringList>("passes");
+
+        for (const Shortening &s : shortenings())
+            QTest::newRow(s.name) << s.passes.first() << s.style << s.passes;
+    }
+
+    void sequence()
+    {
+        QFETCH(QString, path);
+        QFETCH(PathStyle, style);
+        QFETCH(QStringList, passes);
+        QStringList measured;
+        const auto tooWide = [&](const QString &text) {
+            measured.append(text);
+            return INT_MAX;
+        };
+        QCOMPARE(FitPathToWidth(path, tooWide, 1000, style), passes.last());
+        QCOMPARE(measured, passes.first(passes.size() - 1));
+    }
+
+    void widths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<PathStyle>("style");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("fitting");
+
+        const QString tools = u"C:\\Program Files\\Common\\Tools\\Bin"_s;
+        QTest::newRow("exactly as wide fits") << tools << PathStyle::Windows << int(tools.size()) << tools;
+        QTest::newRow("one less cuts a folder")
+            << tools << PathStyle::Windows << int(tools.size() - 1) << u"C:\\...\\Common\\Tools\\Bin"_s;
+        const QString share = u"\\\\srv\\data\\2001\\jan"_s;
+        QTest::newRow("share fits") << share << PathStyle::Windows << int(share.size()) << share;
+        QTest::newRow("share: the longer first pass is passed over")
+            << share << PathStyle::Windows << int(share.size() - 1) << u"\\...\\data\\2001\\jan"_s;
+        QTest::newRow("the name is never shortened")
+            << u"/home/ann/un nom de dossier trop long"_s << PathStyle::Posix << 5
+            << u"un nom de dossier trop long"_s;
+        QTest::newRow("posix root fits") << u"/"_s << PathStyle::Posix << 1 << u"/"_s;
+        QTest::newRow("drive root fits") << u"C:\\"_s << PathStyle::Windows << 3 << u"C:\\"_s;
+    }
+
+    void widths()
+    {
+        QFETCH(QString, path);
+        QFETCH(PathStyle, style);
+        QFETCH(int, width);
+        QFETCH(QString, fitting);
+        QCOMPARE(FitPathToWidth(path, length, width, style), fitting);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFitPath)
+#include "tst_fitpath.moc"

@@ -1,0 +1,360 @@
+#include "FolderReader.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// Names are given as bytes, so that any name the file system takes can be made.
+void makeFile(const QString &folder, const QByteArray &name, mode_t mode = 0644)
+{
+    const QByteArray path = encoded(folder) + '/' + name;
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, mode);
+    QVERIFY2(fd >= 0, path.constData());
+    ::close(fd);
+    QCOMPARE(::chmod(path.constData(), mode), 0);
+}
+
+void makeFolder(const QString &folder, const QByteArray &name)
+{
+    const QByteArray path = encoded(folder) + '/' + name;
+    QVERIFY2(::mkdir(path.constData(), 0755) == 0, path.constData());
+}
+
+void makeLink(const QString &folder, const QByteArray &name, const QByteArray &target)
+{
+    const QByteArray path = encoded(folder) + '/' + name;
+    QVERIFY2(::symlink(target.constData(), path.constData()) == 0, path.constData());
+}
+
+void makeSocket(const QString &folder, const QByteArray &name)
+{
+    const QByteArray path = encoded(folder) + '/' + name;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(size_t(path.size()) < sizeof(address.sun_path));
+    std::copy_n(path.constData(), path.size(), address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(fd >= 0);
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address));
+    ::close(fd);
+    QCOMPARE(bound, 0);
+}
+
+// Runs check as the unprivileged user "nobody" in a child when this test runs
+// as root, for whom no folder is unreadable. 1: passed, 0: failed, -1: the
+// privileges could not be dropped.
+int runUnprivileged(const std::function<bool()> &check)
+{
+    if (::geteuid() != 0)
+        return check() ? 1 : 0;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(77);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status))
+        return 0;
+    return WEXITSTATUS(status) == 0 ? 1 : (WEXITSTATUS(status) == 77 ? -1 : 0);
+}
+
+} // namespace
+
+class TestFolderReader : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_root;
+    QString m_masks;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        m_masks = m_root.filePath(u"masks"_s);
+        QVERIFY(QDir().mkdir(m_masks));
+        for (const char *name : {"a.txt", "A.txt", "b.TXT", "c.doc", "README"})
+            makeFile(m_masks, name);
+        makeFile(m_masks, "readonly.txt", 0444);
+        makeFile(m_masks, "no access at all.txt", 0000);
+        makeFile(m_masks, ".hidden.txt");
+        makeFolder(m_masks, "sub");
+        makeFolder(m_masks, ".hidden folder");
+        makeFolder(m_masks, "folder.txt");
+    }
+
+    // Names that are not UTF-8 cannot be removed by their decoded name.
+    void cleanupTestCase()
+    {
+        for (const char *name : {"/names/bad\xff.txt", "/names/bad\xfe.txt"})
+            ::unlink((encoded(m_root.path()) + name).constData());
+    }
+
+    void fileList_data()
+    {
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QStringList>("names");
+
+        const QString noAccess = u"no access at all.txt"_s;
+        QTest::newRow("*.*") << u"*.*"_s
+                             << QStringList{u"A.txt"_s, u"a.txt"_s, u"b.TXT"_s, u"c.doc"_s, noAccess,
+                                            u"README"_s, u"readonly.txt"_s};
+        QTest::newRow("*.txt") << u"*.txt"_s
+                               << QStringList{u"A.txt"_s, u"a.txt"_s, u"b.TXT"_s, noAccess, u"readonly.txt"_s};
+        QTest::newRow("*.txt;*.* lists .txt twice")
+            << u"*.txt;*.*"_s
+            << QStringList{u"A.txt"_s, u"A.txt"_s, u"a.txt"_s, u"a.txt"_s, u"b.TXT"_s, u"b.TXT"_s,
+                           u"c.doc"_s, noAccess, noAccess, u"README"_s, u"readonly.txt"_s,
+                           u"readonly.txt"_s};
+        QTest::newRow("ending in ;") << u"*.txt;"_s
+                                     << QStringList{u"A.txt"_s, u"a.txt"_s, u"b.TXT"_s, noAccess,
+                                                    u"readonly.txt"_s};
+        QTest::newRow("same pattern twice") << u"*.doc;*.DOC"_s << QStringList{u"c.doc"_s, u"c.doc"_s};
+        QTest::newRow("?.txt") << u"?.txt"_s << QStringList{u"A.txt"_s, u"a.txt"_s, u"b.TXT"_s};
+        QTest::newRow("one name") << u"readme"_s << QStringList{u"README"_s};
+        QTest::newRow("empty") << QString() << QStringList();
+        QTest::newRow("separator alone") << u";"_s << QStringList();
+        QTest::newRow("leading blank kept") << u" *.txt"_s << QStringList();
+        QTest::newRow("pattern into a subfolder") << u"sub/*"_s << QStringList();
+        QTest::newRow("a folder named like a file") << u"folder.txt"_s << QStringList();
+        QTest::newRow("hidden by name") << u".hidden*"_s << QStringList();
+    }
+
+    void fileList()
+    {
+        QFETCH(QString, mask);
+        QFETCH(QStringList, names);
+        const FileNameList list = ReadFileList(m_masks, mask);
+        QCOMPARE(list.toStringList(), names);
+        QCOMPARE(list.size(), names.size());
+        for (qsizetype i = 0; i < list.size(); ++i)
+            QCOMPARE(list.at(i), names[i]);
+    }
+
+    // Every entry that is not a folder is a file of the list; none is opened
+    // (a FIFO would block the read).
+    void specialEntries()
+    {
+        const QString folder = m_root.filePath(u"special"_s);
+        QVERIFY(QDir().mkdir(folder));
+        makeFile(folder, "plain");
+        QCOMPARE(::mkfifo(encoded(folder + u"/fifo"_s).constData(), 0644), 0);
+        makeSocket(folder, "socket");
+        makeLink(folder, "broken", "nowhere");
+        makeLink(folder, "loop", "loop");
+        makeLink(folder, "ping", "pong");
+        makeLink(folder, "pong", "ping");
+        makeLink(folder, "to plain", "plain");
+        makeLink(folder, "to null", "/dev/null");
+        makeFolder(folder, "real folder");
+        makeLink(folder, "to folder", "real folder");
+        makeLink(folder, "to parent", "..");
+        makeLink(folder, ".hidden link", "plain");
+
+        QCOMPARE(ReadFileList(folder, u"*.*"_s).toStringList(),
+                 (QStringList{u"broken"_s, u"fifo"_s, u"loop"_s, u"ping"_s, u"plain"_s, u"pong"_s,
+                              u"socket"_s, u"to null"_s, u"to plain"_s}));
+        QCOMPARE(ReadSubfolders(folder),
+                 (QStringList{u"real folder"_s, u"to folder"_s, u"to parent"_s}));
+    }
+
+    void unusualNames()
+    {
+        const QString folder = m_root.filePath(u"names"_s);
+        QVERIFY(QDir().mkdir(folder));
+        makeFile(folder, "new\nline.txt");
+        makeFile(folder, "tab\there\x7f");
+        makeFile(folder, "bad\xff.txt");
+        makeFile(folder, "bad\xfe.txt");
+        const QByteArray longAscii = QByteArray(251, 'x') + ".txt";
+        QCOMPARE(longAscii.size(), 255);
+        makeFile(folder, longAscii);
+        QByteArray longAccented;
+        for (int i = 0; i < 127; ++i)
+            longAccented += "\xc3\xa9";
+        longAccented += 'x';
+        QCOMPARE(longAccented.size(), 255);
+        makeFile(folder, longAccented);
+
+        const QString bad = u"bad\uFFFD.txt"_s;
+        QCOMPARE(ReadFileList(folder, u"*.*"_s).toStringList(),
+                 (QStringList{bad, bad, u"new?line.txt"_s, u"tab?here?"_s, QString(251, u'x') + u".txt"_s,
+                              QString(127, u'é') + u"x"_s}));
+        // The mask sees the name itself, the list shows it with "?".
+        QCOMPARE(ReadFileList(folder, u"new\nline.txt"_s).toStringList(), QStringList{u"new?line.txt"_s});
+        QCOMPARE(ReadFileList(folder, u"*é"_s).toStringList(), QStringList());
+        QCOMPARE(ReadFileList(folder, u"*éx"_s).toStringList(), QStringList{QString(127, u'é') + u"x"_s});
+    }
+
+    // Names equal but for case are both listed, always in the order of their
+    // bytes, whatever the order in which they were made.
+    void caseTwins_data()
+    {
+        QTest::addColumn<QString>("localeName");
+        QTest::newRow("C") << u"C"_s;
+        QTest::newRow("en_US") << u"en_US"_s;
+    }
+
+    void caseTwins()
+    {
+        QFETCH(QString, localeName);
+        const QStringList expected{u"A.txt"_s, u"a.txt"_s, u"b.txt"_s};
+        for (const bool smallFirst : {true, false}) {
+            QTemporaryDir folder;
+            for (const char *name : smallFirst ? QList<const char *>{"a.txt", "A.txt", "b.txt"}
+                                               : QList<const char *>{"b.txt", "A.txt", "a.txt"})
+                makeFile(folder.path(), name);
+            QCOMPARE(ReadFileList(folder.path(), u"*.*"_s, QLocale(localeName)).toStringList(), expected);
+        }
+    }
+
+    // The list is in the collator's order, names equal to it by their bytes.
+    void collatorOrder_data()
+    {
+        QTest::addColumn<QString>("localeName");
+        QTest::newRow("C") << u"C"_s;
+        QTest::newRow("en_US") << u"en_US"_s;
+        QTest::newRow("fr_FR") << u"fr_FR"_s;
+    }
+
+    void collatorOrder()
+    {
+        QFETCH(QString, localeName);
+        const QStringList names{
+            u"Zeta"_s, u"alpha"_s, u"Alpha"_s, u"ALPHA"_s, u"été"_s, u"Ete"_s, u"ETE"_s, u"eta"_s,
+            u"ß"_s, u"ss"_s, u"10.txt"_s, u"9.txt"_s, u"_x"_s, u"-x"_s, u"x y"_s, u"x_y"_s, u"𐐀"_s,
+            u"𐐨"_s, u"Σ"_s, u"σ"_s, u"ς"_s, u"\u212A"_s, u"k"_s, u"K"_s, u"日本"_s, u"~"_s, u"Ω"_s,
+            u"\u2126"_s, u"ω"_s, u"a\u0301"_s, u"á"_s,
+        };
+        QTemporaryDir folder;
+        for (const QString &name : names)
+            makeFile(folder.path(), encoded(name));
+
+        const QLocale locale(localeName);
+        QCollator collator(locale);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        QStringList expected = names;
+        std::sort(expected.begin(), expected.end(), [&](const QString &a, const QString &b) {
+            const int diff = collator.compare(a, b);
+            return diff ? diff < 0 : encoded(a) < encoded(b);
+        });
+        QCOMPARE(ReadFileList(folder.path(), u"*.*"_s, locale).toStringList(), expected);
+    }
+
+    // Many names sharing long beginnings, with characters whose case folding
+    // is not plain (Kelvin sign, long s, characters beyond 16 bits).
+    void collatorOrderOfMany()
+    {
+        const QStringList stems{u""_s, u"abcdefghijklmnop"_s, u"ABCDEFGHIJKLMNOP"_s, u"abcdefgh"_s,
+                                u"Kelvin_"_s, u"straße"_s, u"IMG_20240101_"_s};
+        const QStringList pieces{u"a"_s, u"A"_s, u"b"_s, u"Z"_s, u"_"_s, u"-"_s, u" "_s, u"."_s, u"0"_s,
+                                 u"9"_s, u"é"_s, u"É"_s, u"\u017F"_s, u"s"_s, u"S"_s, u"k"_s, u"K"_s,
+                                 u"\u212A"_s, u"𐐀"_s, u"𐐨"_s, u"ß"_s, u"\u0130"_s, u"i"_s, u"ǅ"_s, u"~"_s};
+        QRandomGenerator random(7);
+        QStringList names;
+        QSet<QString> taken;
+        while (names.size() < 3000) {
+            QString name = stems[random.bounded(int(stems.size()))];
+            const int extra = random.bounded(1, 12);
+            for (int i = 0; i < extra; ++i)
+                name += pieces[random.bounded(int(pieces.size()))];
+            if (name.startsWith(u'.') || taken.contains(name))
+                continue;
+            taken.insert(name);
+            names.append(name);
+        }
+        QTemporaryDir folder;
+        for (const QString &name : std::as_const(names))
+            makeFile(folder.path(), encoded(name));
+
+        for (const QString &localeName : {u"C"_s, u"en_US"_s}) {
+            const QLocale locale(localeName);
+            QCollator collator(locale);
+            collator.setCaseSensitivity(Qt::CaseInsensitive);
+            QStringList expected = names;
+            std::sort(expected.begin(), expected.end(), [&](const QString &a, const QString &b) {
+                const int diff = collator.compare(a, b);
+                return diff ? diff < 0 : encoded(a) < encoded(b);
+            });
+            QCOMPARE(ReadFileList(folder.path(), u"*.*"_s, locale).toStringList(), expected);
+        }
+    }
+
+    void subfolders()
+    {
+        const QString folder = m_root.filePath(u"folders"_s);
+        QVERIFY(QDir().mkdir(folder));
+        for (const char *name : {"docs", "Docs", "b", "A", ".hidden", "sub\nline", "été"})
+            makeFolder(folder, name);
+        makeLink(folder, "link", "b");
+        makeLink(folder, "broken", "nowhere");
+        makeFile(folder, "file");
+        // "Docs" and "docs" compare equal: the first by bytes stays. The names
+        // are those on disk, newline included, sorted as shown ("sub?line").
+        QCOMPARE(ReadSubfolders(folder),
+                 (QStringList{u"A"_s, u"b"_s, u"Docs"_s, u"link"_s, u"sub\nline"_s, u"été"_s}));
+        QCOMPARE(ReadSubfolders(folder, QLocale(u"fr_FR"_s)),
+                 (QStringList{u"A"_s, u"b"_s, u"Docs"_s, u"été"_s, u"link"_s, u"sub\nline"_s}));
+    }
+
+    void missingFolder()
+    {
+        const QString missing = m_root.filePath(u"missing"_s);
+        QVERIFY(ReadFileList(missing, u"*.*"_s).isEmpty());
+        QVERIFY(ReadSubfolders(missing).isEmpty());
+        QVERIFY(ReadFileList(m_masks + u"/README"_s, u"*.*"_s).isEmpty());
+    }
+
+    // What cannot be read gives nothing and no error; as root every folder can
+    // be read, so the check runs as "nobody".
+    void unreadableFolder()
+    {
+        const QString locked = m_root.filePath(u"locked"_s);
+        QVERIFY(QDir().mkdir(locked));
+        makeFile(locked, "secret.txt");
+        makeFolder(locked, "inner");
+        QCOMPARE(::chmod(encoded(m_root.path()).constData(), 0755), 0);
+        QCOMPARE(::chmod(encoded(locked).constData(), 0000), 0);
+        const QString readable = m_masks;
+        const int result = runUnprivileged([&] {
+            return ReadFileList(locked, u"*.*"_s).isEmpty() && ReadSubfolders(locked).isEmpty()
+                && ReadFileList(readable, u"README"_s).size() == 1;
+        });
+        QCOMPARE(::chmod(encoded(locked).constData(), 0755), 0);
+        if (result < 0)
+            QSKIP("cannot run as an unprivileged user here");
+        QCOMPARE(result, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFolderReader)
+#include "tst_folderreader.moc"
