@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <functional>
+#include <utility>
 
 class TForm;
 
@@ -28,10 +29,10 @@ public:
     TForm *MainForm() const { return m_mainForm; }
 
     // The first form created becomes the main window.
-    template <class T>
-    T *CreateForm()
+    template <class T, class... Args>
+    T *CreateForm(Args &&...args)
     {
-        auto *form = new T();
+        auto *form = new T(std::forward<Args>(args)...);
         if (!m_mainForm)
             m_mainForm = form;
         return form;

@@ -1,0 +1,22 @@
+#include "Startup.h"
+
+#include "Application.h"
+#include "NorvaleAssets.h"
+#include "Unit1.h"
+
+#include <QApplication>
+
+int runNorvale(int argc, char *argv[], const QString &layoutResource)
+{
+    QApplication qtApp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("norvale"));
+    QApplication::setDesktopFileName(QStringLiteral("norvale"));
+    TApplication app;
+    return app.Run([&app, &layoutResource] {
+        initNorvaleAssets();
+        app.setIcon(QIcon(QStringLiteral(":/assets/mainicon.ico")));
+        app.setTitle(QStringLiteral("Norvale"));
+        TForm1 *form = app.CreateForm<TForm1>(layoutResource);
+        form->setCaption(app.Title());
+    });
+}

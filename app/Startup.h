@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// Starts Norvale: the application object with its title and icon, the main
+// window from its stored layout, then the message loop. Returns the exit code:
+// 0 after the window is closed, 1 when the window cannot be built.
+int runNorvale(int argc, char *argv[], const QString &layoutResource = QStringLiteral(":/app/Unit1.json"));
