@@ -263,6 +263,7 @@ FileNameList ReadFileList(const QString &folder, const QString &mask, const QLoc
     }
     for (quint32 &item : items)
         item = names.charStart(item);
+    names.chars.squeeze();
     return FileNameList(std::move(names.chars), std::move(items), std::move(lengths));
 }
 
