@@ -169,7 +169,7 @@ void TDirectoryListBox::rebuild()
     m_case = FolderCaseSensitivity(m_directory);
     QList<FolderEntry> entries = PathEntries(m_directory, HostPathStyle);
     const qsizetype current = entries.size() - 1;
-    AppendSubfolders(entries, ReadSubfolders(m_directory));
+    AppendSubfolders(entries, ReadSubfolders(m_directory, m_case));
     m_model.setEntries(std::move(entries));
     setCurrentIndex(m_model.index(int(current)));
 }

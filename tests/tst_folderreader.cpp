@@ -183,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(ReadFileList(folder, u"*.*"_s).toStringList(),
                  (QStringList{u"broken"_s, u"fifo"_s, u"loop"_s, u"ping"_s, u"plain"_s, u"pong"_s,
                               u"socket"_s, u"to null"_s, u"to plain"_s}));
-        QCOMPARE(ReadSubfolders(folder),
+        QCOMPARE(ReadSubfolders(folder, Qt::CaseSensitive),
                  (QStringList{u"real folder"_s, u"to folder"_s, u"to parent"_s}));
     }
 
@@ -318,11 +318,14 @@ private Q_SLOTS:
         makeLink(folder, "link", "b");
         makeLink(folder, "broken", "nowhere");
         makeFile(folder, "file");
-        // "Docs" and "docs" compare equal: the first by bytes stays. The names
-        // are those on disk, newline included, sorted as shown ("sub?line").
-        QCOMPARE(ReadSubfolders(folder),
+        // "Docs" and "docs" compare equal: on a case-insensitive volume the
+        // first by bytes stays, on a case-sensitive one both, in byte order.
+        // The names are those on disk, newline included, sorted as shown.
+        QCOMPARE(ReadSubfolders(folder, Qt::CaseSensitive),
+                 (QStringList{u"A"_s, u"b"_s, u"Docs"_s, u"docs"_s, u"link"_s, u"sub\nline"_s, u"été"_s}));
+        QCOMPARE(ReadSubfolders(folder, Qt::CaseInsensitive),
                  (QStringList{u"A"_s, u"b"_s, u"Docs"_s, u"link"_s, u"sub\nline"_s, u"été"_s}));
-        QCOMPARE(ReadSubfolders(folder, QLocale(u"fr_FR"_s)),
+        QCOMPARE(ReadSubfolders(folder, Qt::CaseInsensitive, QLocale(u"fr_FR"_s)),
                  (QStringList{u"A"_s, u"b"_s, u"Docs"_s, u"été"_s, u"link"_s, u"sub\nline"_s}));
     }
 
@@ -330,7 +333,7 @@ private Q_SLOTS:
     {
         const QString missing = m_root.filePath(u"missing"_s);
         QVERIFY(ReadFileList(missing, u"*.*"_s).isEmpty());
-        QVERIFY(ReadSubfolders(missing).isEmpty());
+        QVERIFY(ReadSubfolders(missing, Qt::CaseSensitive).isEmpty());
         QVERIFY(ReadFileList(m_masks + u"/README"_s, u"*.*"_s).isEmpty());
     }
 
@@ -346,7 +349,7 @@ private Q_SLOTS:
         QCOMPARE(::chmod(encoded(locked).constData(), 0000), 0);
         const QString readable = m_masks;
         const int result = runUnprivileged([&] {
-            return ReadFileList(locked, u"*.*"_s).isEmpty() && ReadSubfolders(locked).isEmpty()
+            return ReadFileList(locked, u"*.*"_s).isEmpty() && ReadSubfolders(locked, Qt::CaseSensitive).isEmpty()
                 && ReadFileList(readable, u"README"_s).size() == 1;
         });
         QCOMPARE(::chmod(encoded(locked).constData(), 0755), 0);

@@ -267,7 +267,7 @@ FileNameList ReadFileList(const QString &folder, const QString &mask, const QLoc
     return FileNameList(std::move(names.chars), std::move(items), std::move(lengths));
 }
 
-QStringList ReadSubfolders(const QString &folder, const QLocale &locale)
+QStringList ReadSubfolders(const QString &folder, Qt::CaseSensitivity volumeCase, const QLocale &locale)
 {
     ScannedNames names = scanFolder(folder, EntryKind::Folders);
     // Sorted as shown; the shown text has the same length as the name.
@@ -281,7 +281,7 @@ QStringList ReadSubfolders(const QString &folder, const QLocale &locale)
     QStringList subfolders;
     qsizetype last = -1;
     for (const quint32 i : std::as_const(order)) {
-        if (last >= 0 && nameOrder.compare(names.text(last), names.text(i)) == 0)
+        if (volumeCase == Qt::CaseInsensitive && last >= 0 && nameOrder.compare(names.text(last), names.text(i)) == 0)
             continue;
         last = i;
         subfolders.append(onDisk.mid(names.charStart(i), names.charLength(i)));

@@ -20,8 +20,11 @@ FileNameList ReadFileList(const QString &folder, const QString &mask,
                           const QLocale &locale = QLocale());
 
 // The subfolders of a folder for the folder list: folders and links to
-// folders, not hidden, sorted by NameOrder for locale; of names that compare
-// equal only the first by bytes is kept. The names are returned as they are
+// folders, not hidden, sorted by NameOrder for locale. On a case-insensitive
+// volume, of names that compare equal only the first by bytes is kept; on a
+// case-sensitive one "Docs" and "docs" are two folders and both stay, side by
+// side in the order of their bytes. The names are returned as they are
 // on disk (see DisplayName() for showing them). A folder that cannot be read
 // has no subfolders; names beyond 4 G bytes as for ReadFileList().
-QStringList ReadSubfolders(const QString &folder, const QLocale &locale = QLocale());
+QStringList ReadSubfolders(const QString &folder, Qt::CaseSensitivity volumeCase,
+                           const QLocale &locale = QLocale());
