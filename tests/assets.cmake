@@ -1,2 +1,2 @@
 # Tests of assets/.
-norvale_add_test(tst_assets LIBS norvale_assets Qt6::Gui)
+norvale_add_test(tst_assets SOURCES assets/tst_assets.cpp LIBS norvale_assets Qt6::Gui)

@@ -311,30 +311,47 @@ private Q_SLOTS:
         QCOMPARE(DriveEntryText(volume), text);
     }
 
-    void volumeOfFolder_data()
+    // The drive of a folder is the drive of the mount that holds it; a folder
+    // on a mount that is not a drive has none.
+    void driveOfFolder_data()
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("mountPoint");
+        QTest::addColumn<QString>("drive");
 
-        QTest::newRow("root") << u"/"_s << u"/"_s;
-        QTest::newRow("on root") << u"/usr/share"_s << u"/"_s;
-        QTest::newRow("mount point itself") << u"/home"_s << u"/home"_s;
-        QTest::newRow("below a mount point") << u"/home/ann"_s << u"/home"_s;
-        QTest::newRow("a name that begins like one") << u"/homework"_s << u"/"_s;
-        QTest::newRow("longest wins") << u"/home/ann/net/docs"_s << u"/home/ann/net"_s;
-        QTest::newRow("blank in mount point") << u"/media/ann/USB STICK/photos"_s << u"/media/ann/USB STICK"_s;
+        QTest::newRow("root") << u"/"_s << u"/"_s << u"/"_s;
+        QTest::newRow("on root") << u"/usr/share"_s << u"/"_s << u"/"_s;
+        QTest::newRow("mount point itself") << u"/home"_s << u"/home"_s << u"/home"_s;
+        QTest::newRow("below a mount point") << u"/home/ann"_s << u"/home"_s << u"/home"_s;
+        QTest::newRow("a name that begins like one") << u"/homework"_s << u"/"_s << u"/"_s;
+        QTest::newRow("longest wins") << u"/home/ann/remote/docs"_s << u"/home/ann/remote"_s
+                                      << u"/home/ann/remote"_s;
+        QTest::newRow("blank in mount point") << u"/media/ann/USB STICK/photos"_s << u"/media/ann/USB STICK"_s
+                                              << u"/media/ann/USB STICK"_s;
+        QTest::newRow("hidden mount: the later one") << u"/mnt/data/x"_s << u"/mnt/data"_s << u"/mnt/data"_s;
+        QTest::newRow("system mount: no drive") << u"/dev/shm/x"_s << u"/dev/shm"_s << QString();
+        QTest::newRow("below a system mount") << u"/proc/1"_s << u"/proc"_s << QString();
+        QTest::newRow("mounted after the drives were read") << u"/home/ann/late/x"_s << u"/home/ann/late"_s
+                                                            << QString();
     }
 
-    void volumeOfFolder()
+    void driveOfFolder()
     {
         QFETCH(QString, folder);
         QFETCH(QString, mountPoint);
-        const QList<Volume> volumes{volume(u"/"_s, DriveKind::Fixed), volume(u"/home/ann/net"_s, DriveKind::Network),
-                                    volume(u"/home"_s, DriveKind::Fixed),
-                                    volume(u"/media/ann/USB STICK"_s, DriveKind::Removable)};
-        const qsizetype index = VolumeOfFolder(volumes, folder);
-        QVERIFY(index >= 0);
-        QCOMPARE(volumes[index].mountPoint, mountPoint);
+        QFETCH(QString, drive);
+        const QList<Volume> drives = VolumesFromMountInfo(desktopMountInfo, fixtureProbe);
+        const QByteArray now = QByteArray(desktopMountInfo)
+            + "50 34 0:50 / /home/ann/late rw,relatime shared:500 - tmpfs tmpfs rw\n";
+        const MountEntry mount = MountOfFolder(now, folder);
+        QCOMPARE(mount.mountPoint, mountPoint);
+        const qsizetype index = DriveOfFolder(drives, now, folder);
+        QCOMPARE(index >= 0 ? drives[index].mountPoint : QString(), drive);
+    }
+
+    void hiddenMountKeepsItsType()
+    {
+        QCOMPARE(MountOfFolder(desktopMountInfo, u"/mnt/data"_s).fsType, QByteArray("ntfs3"));
     }
 
     // This machine's drives: the root first, every one a folder.
@@ -345,7 +362,7 @@ private Q_SLOTS:
         QCOMPARE(volumes.first().mountPoint, u"/"_s);
         for (const Volume &v : volumes)
             QVERIFY2(QFileInfo(v.mountPoint).isDir(), qPrintable(v.mountPoint));
-        QVERIFY(VolumeOfFolder(volumes, QDir::currentPath()) >= 0);
+        QVERIFY(DriveOfFolder(volumes, QDir::currentPath()) >= 0);
     }
 
     // The sensitivity reported for a folder is the one its files show.

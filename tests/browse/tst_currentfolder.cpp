@@ -6,8 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include "Unprivileged.h"
+
 #include <QTest>
 
+#include <cerrno>
 #include <functional>
 
 #include <grp.h>
@@ -18,28 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Runs check as the unprivileged user "nobody" in a child when this test runs
-// as root, for whom every folder can be entered. 1: passed, 0: failed, -1:
-// the privileges could not be dropped.
-int runUnprivileged(const std::function<bool()> &check)
-{
-    if (::geteuid() != 0)
-        return check() ? 1 : 0;
-    const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(77);
-        ::_exit(check() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status))
-        return 0;
-    return WEXITSTATUS(status) == 0 ? 1 : (WEXITSTATUS(status) == 77 ? -1 : 0);
-}
 
 // The code of the I/O error that entering folder raises, 0 for none.
 int enterError(const QString &folder)
@@ -70,6 +51,7 @@ private Q_SLOTS:
         m_canonicalRoot = QFileInfo(m_root.path()).canonicalFilePath();
         QVERIFY(QDir().mkpath(m_root.filePath(u"a/b c/d"_s)));
         QVERIFY(QFile::link(m_root.filePath(u"a/b c"_s), m_root.filePath(u"link"_s)));
+        QVERIFY(QFile::link(m_root.filePath(u"loop"_s), m_root.filePath(u"loop"_s)));
         QFile file(m_root.filePath(u"file"_s));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
@@ -120,6 +102,7 @@ private Q_SLOTS:
         QTest::newRow("missing") << u"missing"_s << 2 << u"Fichier introuvable"_s;
         QTest::newRow("missing parent") << u"missing/d"_s << 2 << u"Fichier introuvable"_s;
         QTest::newRow("a file") << u"file"_s << 3 << u"Nom de fichier incorrect"_s;
+        QTest::newRow("a link loop: the system's own code") << u"loop"_s << ELOOP << u"Erreur E/S %1"_s.arg(ELOOP);
     }
 
     void failures()
