@@ -15,10 +15,9 @@ QList<FilterEntry> FilterEntries(const QString &filter)
 TFilterComboBox::TFilterComboBox(QWidget *parent) : TControl<QComboBox>(parent)
 {
     setEditable(false);
-    connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (!m_silent)
-            guardAction([this, index] { choose(index); });
-    });
+    // Only the user's choices (a click in the opened list, an arrow key, a
+    // typed letter, the wheel) are reported, never a selection made by code.
+    connect(this, &QComboBox::activated, this, [this](int index) { guardAction([this, index] { choose(index); }); });
 }
 
 void TFilterComboBox::setFilter(const QString &filter)
@@ -41,7 +40,6 @@ void TFilterComboBox::setFileList(QObject *list)
 void TFilterComboBox::Loaded()
 {
     const QList<FilterEntry> entries = FilterEntries(m_filter);
-    m_silent = true;
     clear();
     m_masks.clear();
     for (const FilterEntry &entry : entries) {
@@ -49,7 +47,6 @@ void TFilterComboBox::Loaded()
         m_masks << entry.mask;
     }
     setCurrentIndex(entries.isEmpty() ? -1 : 0);
-    m_silent = false;
 }
 
 QString TFilterComboBox::Mask() const
@@ -60,14 +57,12 @@ QString TFilterComboBox::Mask() const
 
 void TFilterComboBox::selectEntry(int index)
 {
-    m_silent = true;
     setCurrentIndex(index);
-    m_silent = false;
 }
 
 void TFilterComboBox::choose(int index)
 {
-    if (index < 0)
+    if (index < 0 || index >= m_masks.size())
         return;
     if (m_fileList)
         m_fileList->setMask(m_masks[index]);

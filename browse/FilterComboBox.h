@@ -41,7 +41,6 @@ private:
     QString m_filter;
     QStringList m_masks;
     TFileListBox *m_fileList = nullptr;
-    bool m_silent = false;
 };
 
 struct FilterEntry

@@ -1,11 +1,20 @@
 #include "Edit.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QMouseEvent>
 
 TEdit::TEdit(QWidget *parent) : TControl<QLineEdit>(parent)
 {
-    connect(this, &QLineEdit::textChanged, this, [this] { fireEvent(OnChange, this); });
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (m_created)
+            fireEvent(OnChange, this);
+    });
+}
+
+void TEdit::Loaded()
+{
+    m_created = true;
 }
 
 void TEdit::mousePressEvent(QMouseEvent *event)
@@ -26,6 +35,9 @@ void TEdit::mouseReleaseEvent(QMouseEvent *event)
 void TEdit::focusOutEvent(QFocusEvent *event)
 {
     TControl<QLineEdit>::focusOutEvent(event);
-    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+    // Qt has already moved the focus when it tells the box: OnExit only when
+    // it went to another control of this window.
+    const QWidget *next = QApplication::focusWidget();
+    if (next && next != this && next->window() == window() && event->reason() != Qt::PopupFocusReason)
         fireEvent(OnExit, this);
 }

@@ -4,10 +4,12 @@
 
 #include <QLineEdit>
 
-// A single-line text box. OnChange follows every change of the text,
-// OnClick a mouse click inside the box, OnExit the loss of the focus to
-// another control of the window (not to another window or a menu).
-class TEdit : public TControl<QLineEdit>
+// A single-line text box. OnChange follows every change of the text once the
+// window is built (the stored text is no change), OnClick a mouse click inside
+// the box (entering it with Tab selects the whole text instead), OnExit the
+// loss of the focus to another control of the same window (not to another
+// window or a menu).
+class TEdit : public TControl<QLineEdit>, public TLoadable
 {
     Q_OBJECT
     Q_PROPERTY(QString Text READ text WRITE setText)
@@ -28,6 +30,8 @@ public:
     TNotifyEvent getOnExit() const { return OnExit; }
     void setOnExit(const TNotifyEvent &handler) { OnExit = handler; }
 
+    void Loaded() override;
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -35,4 +39,5 @@ protected:
 
 private:
     bool m_pressed = false;
+    bool m_created = false;
 };

@@ -1,0 +1,200 @@
+// "Imprimer" in the real window, printing to a private CUPS daemon whose queue
+// keeps each job as PDF.
+#include "Application.h"
+#include "CapturedJobs.h"
+#include "ListingLayout.h"
+#include "MessageBox.h"
+#include "NorvaleAssets.h"
+#include "Printer.h"
+#include "Unit1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The window in a folder of its own that holds the given files.
+class PrintWindow
+{
+public:
+    explicit PrintWindow(const QStringList &names)
+    {
+        for (const QString &name : names) {
+            QFile file(m_dir.filePath(name));
+            if (!file.open(QIODevice::WriteOnly))
+                qFatal("cannot create %s", qPrintable(file.fileName()));
+        }
+        QDir::setCurrent(m_dir.path());
+        m_form = std::make_unique<TForm1>();
+        m_form->show();
+        m_form->activateWindow();
+    }
+
+    bool ready() { return QTest::qWaitForWindowActive(m_form.get()); }
+    TForm1 &form() { return *m_form; }
+    void clickPrint() { QTest::mouseClick(m_form->BitBtn1, Qt::LeftButton); }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TForm1> m_form;
+};
+
+QStringList numberedNames(int count)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << u"name%1.txt"_s.arg(i, 4, 10, QLatin1Char('0'));
+    return names;
+}
+
+QStringList wordsOnPage(const QList<PdfWord> &words, int page)
+{
+    QStringList texts;
+    for (const PdfWord &word : words) {
+        if (word.page == page)
+            texts << word.text;
+    }
+    return texts;
+}
+
+} // namespace
+
+class TestPrintWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void clickPrintsOneJob();
+    void twoClicksPrintTwoJobs();
+    void clickWhilePrintingIsRefused();
+
+private:
+    // The jobs that came in after before, once count of them are there.
+    QStringList newJobs(qsizetype before, qsizetype count);
+    void checkListing(const QString &job, TForm1 &form);
+
+    std::unique_ptr<TApplication> m_application;
+    QTemporaryDir m_home;
+    QString m_jobs;
+};
+
+void TestPrintWindow::initTestCase()
+{
+    const QString socket = qEnvironmentVariable("CUPS_SERVER");
+    QVERIFY2(socket.endsWith(u"/cups.sock"_s), "CUPS_SERVER must name the socket of the test daemon");
+    useCupsClientEnvironment(socket, m_home.path());
+    m_jobs = socket.chopped(u"cups.sock"_s.size()) + u"jobs"_s;
+
+    m_application = std::make_unique<TApplication>();
+    m_application->setTitle(u"Norvale"_s);
+    initNorvaleAssets();
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+}
+
+void TestPrintWindow::cleanupTestCase()
+{
+    MessageBox::clearNextAnswer();
+}
+
+QStringList TestPrintWindow::newJobs(qsizetype before, qsizetype count)
+{
+    if (!waitForJobs(m_jobs, before + count))
+        return {};
+    return capturedJobs(m_jobs).mid(before);
+}
+
+// One complete listing of the window's file list under its folder text.
+void TestPrintWindow::checkListing(const QString &job, TForm1 &form)
+{
+    QCOMPARE(jobTitle(job), u"Norvale"_s);
+    const QStringList names = form.FileListBox1->Items().toStringList();
+    const int pages = int(ListingLayout::pageCount(names.size(), Printer()->PageWidth(), Printer()->PageHeight()));
+    QCOMPARE(pdfPageCount(job), pages);
+    const QList<PdfWord> words = pdfWords(job);
+    QStringList printedNames;
+    for (int page = 1; page <= pages; ++page) {
+        const QStringList texts = wordsOnPage(words, page);
+        QVERIFY2(texts.contains(form.Label2->Caption()), qPrintable(texts.join(u' ')));
+        QVERIFY2(texts.join(u' ').contains(u"Page : %1"_s.arg(page)), qPrintable(texts.join(u' ')));
+        for (const QString &text : texts) {
+            if (names.contains(text))
+                printedNames << text;
+        }
+    }
+    QCOMPARE(printedNames, names);
+}
+
+void TestPrintWindow::clickPrintsOneJob()
+{
+    PrintWindow window({u"alpha.txt"_s, u"beta.exe"_s, u"gamma.doc"_s});
+    QVERIFY(window.ready());
+    const qsizetype before = capturedJobs(m_jobs).size();
+    const int boxes = MessageBox::shownCount();
+
+    window.clickPrint();
+    const QStringList jobs = newJobs(before, 1);
+    QCOMPARE(jobs.size(), 1);
+    checkListing(jobs.first(), window.form());
+    QCOMPARE(pdfPageCount(jobs.first()), 1);
+    QCOMPARE(MessageBox::shownCount(), boxes);
+    // Nothing in the window changed.
+    QCOMPARE(window.form().FileListBox1->Items().toStringList(),
+             (QStringList{u"alpha.txt"_s, u"beta.exe"_s, u"gamma.doc"_s}));
+}
+
+void TestPrintWindow::twoClicksPrintTwoJobs()
+{
+    PrintWindow window({u"alpha.txt"_s, u"beta.exe"_s});
+    QVERIFY(window.ready());
+    const qsizetype before = capturedJobs(m_jobs).size();
+
+    window.clickPrint();
+    window.clickPrint();
+    const QStringList jobs = newJobs(before, 2);
+    QCOMPARE(jobs.size(), 2);
+    for (const QString &job : jobs)
+        checkListing(job, window.form());
+    QCOMPARE(capturedJobs(m_jobs).size(), before + 2);
+}
+
+void TestPrintWindow::clickWhilePrintingIsRefused()
+{
+    PrintWindow window(numberedNames(400));
+    QVERIFY(window.ready());
+    TForm1 *form = &window.form();
+    QVERIFY2(ListingLayout::pageCount(400, Printer()->PageWidth(), Printer()->PageHeight()) > 2,
+             "the listing should need several pages");
+    const qsizetype before = capturedJobs(m_jobs).size();
+    const int boxes = MessageBox::shownCount();
+
+    // A second click waits in the queue; the first listing lets waiting
+    // events run while its job is open, and so meets it.
+    const QPoint centre = form->BitBtn1->rect().center();
+    const QPoint global = form->BitBtn1->mapToGlobal(centre);
+    QCoreApplication::postEvent(form->BitBtn1, new QMouseEvent(QEvent::MouseButtonPress, centre, global, Qt::LeftButton,
+                                                               Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(form->BitBtn1, new QMouseEvent(QEvent::MouseButtonRelease, centre, global,
+                                                               Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    window.clickPrint();
+
+    QCOMPARE(MessageBox::shownCount(), boxes + 1);
+    QCOMPARE(MessageBox::lastText(), u"Impression en cours."_s);
+    QCOMPARE(MessageBox::lastTitle(), u"Norvale"_s);
+    QVERIFY(!Printer()->Printing());
+    const QStringList jobs = newJobs(before, 1);
+    QCOMPARE(jobs.size(), 1);
+    checkListing(jobs.first(), *form);
+    QCOMPARE(capturedJobs(m_jobs).size(), before + 1);
+}
+
+QTEST_MAIN(TestPrintWindow)
+#include "tst_printwindow.moc"
