@@ -5,12 +5,20 @@
 #include "Unit1.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 int runNorvale(int argc, char *argv[], const QString &layoutResource)
 {
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("norvale"));
     QApplication::setDesktopFileName(QStringLiteral("norvale"));
+    // The platform's own texts, such as the save dialog's, in the user's language.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
     TApplication app;
     return app.Run([&app, &layoutResource] {
         initNorvaleAssets();

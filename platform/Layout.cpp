@@ -220,6 +220,10 @@ void LayoutLoader::applySetting(QObject *object, const QString &name, const QJso
             widget->setVisible(value.toBool());
             return;
         }
+        if (name == u"AccessibleName") {
+            widget->setAccessibleName(value.toString());
+            return;
+        }
         if (name == u"Enabled") {
             widget->setEnabled(value.toBool());
             return;

@@ -277,6 +277,29 @@ QByteArray ico4(const Indexed &picture, const std::vector<bool> &transparent)
     return out;
 }
 
+// The icon as an image with an alpha channel, for the 32-pixel size of a desktop icon theme.
+QImage iconImage(const Indexed &picture, const std::vector<bool> &transparent)
+{
+    QImage image(picture.width, picture.height, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const bool clear = transparent[std::size_t(y * picture.width + x)];
+            image.setPixel(x, y, clear ? qRgba(0, 0, 0, 0) : kVga[picture.at(x, y)]);
+        }
+    }
+    return image;
+}
+
+QByteArray png(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        throw std::runtime_error("cannot encode an icon as PNG");
+    return bytes;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Button glyphs, 16 x 16 each.
 
@@ -885,15 +908,9 @@ int main(int argc, char **argv)
         for (std::uint8_t v : icon.pixels)
             transparent.push_back(v == kIconTransparent);
         save(dir, u"mainicon.ico"_s, ico4(icon, transparent));
-
-        for (int size : {48, 64, 128, 256}) {
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            if (!vectorIcon(size).save(&buffer, "PNG"))
-                throw std::runtime_error("cannot encode an icon as PNG");
-            save(dir, u"icon-%1.png"_s.arg(size), png);
-        }
+        save(dir, u"icon-32.png"_s, png(iconImage(icon, transparent)));
+        for (int size : {48, 64, 128, 256})
+            save(dir, u"icon-%1.png"_s.arg(size), png(vectorIcon(size)));
 
         int white = 0;
         for (int y = 0; y < title.height(); ++y) {
