@@ -7,22 +7,30 @@
 #include "FolderReader.h"
 #include "Image.h"
 #include "Label.h"
+#include "Layout.h"
 #include "NameOrder.h"
 #include "Volumes.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
+
+#include <cmath>
 
 namespace {
 
 constexpr int indentStep = 7;
 
-QPixmap folderPicture(const QString &name)
+// The picture as it is also on the highlighted entry, not tinted.
+QIcon folderPicture(const QString &name)
 {
     const QImage image(QStringLiteral(":/assets/%1.bmp").arg(name));
     if (image.isNull())
         return {};
-    return QPixmap::fromImage(withTransparentColor(image, image.pixelColor(0, image.height() - 1)));
+    const QPixmap picture = QPixmap::fromImage(withTransparentColor(image, image.pixelColor(0, image.height() - 1)));
+    QIcon icon(picture);
+    icon.addPixmap(picture, QIcon::Selected);
+    return icon;
 }
 
 // Rows of the list's item height, each entry indented by its depth.
@@ -89,14 +97,11 @@ QVariant FolderEntryModel::data(const QModelIndex &index, int role) const
 TDirectoryListBox::TDirectoryListBox(QWidget *parent) : TControl<QListView>(parent), m_directory(CurrentFolder())
 {
     setModel(&m_model);
-    setItemDelegate(new FolderEntryDelegate(m_itemHeight, this));
+    setItemDelegate(new FolderEntryDelegate(m_rowHeight, this));
     setUniformItemSizes(true);
     setIconSize(QSize(16, 15));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        guardAction([this, index] { openEntry(index.row()); });
-    });
 }
 
 QObject *TDirectoryListBox::DirLabel() const
@@ -127,6 +132,7 @@ void TDirectoryListBox::setFileList(QObject *list)
 void TDirectoryListBox::setItemHeight(int height)
 {
     m_itemHeight = height;
+    m_rowHeight = int(std::lround(height * LayoutLoader::screenScale()));
     doItemsLayout();
 }
 
@@ -158,10 +164,33 @@ void TDirectoryListBox::openEntry(int index)
 void TDirectoryListBox::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        guardAction([this] { openEntry(currentIndex().row()); });
+        openSelectedEntry();
         return;
     }
     TControl<QListView>::keyPressEvent(event);
+}
+
+void TDirectoryListBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    TControl<QListView>::mouseDoubleClickEvent(event);
+    // Anywhere in the list, also below the last entry.
+    if (event->button() == Qt::LeftButton)
+        openSelectedEntry();
+}
+
+QItemSelectionModel::SelectionFlags TDirectoryListBox::selectionCommand(const QModelIndex &index,
+                                                                        const QEvent *) const
+{
+    // One entry stays selected: a click beside the entries or with Ctrl
+    // leaves the selection as it is.
+    return index.isValid() ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate;
+}
+
+void TDirectoryListBox::openSelectedEntry()
+{
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    if (!selected.isEmpty())
+        guardAction([this, row = selected.first().row()] { openEntry(row); });
 }
 
 void TDirectoryListBox::rebuild()

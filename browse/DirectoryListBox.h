@@ -4,7 +4,7 @@
 #include "FolderPath.h"
 
 #include <QAbstractListModel>
-#include <QImage>
+#include <QIcon>
 #include <QListView>
 
 class TFileListBox;
@@ -26,9 +26,9 @@ public:
 
 private:
     QList<FolderEntry> m_entries;
-    QPixmap m_open;
-    QPixmap m_current;
-    QPixmap m_closed;
+    QIcon m_open;
+    QIcon m_current;
+    QIcon m_closed;
 };
 
 // The folder list: the current folder's path one level per entry, then its
@@ -70,8 +70,12 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event = nullptr) const override;
 
 private:
+    void openSelectedEntry();
     void rebuild();
     void updateLabel();
 
@@ -81,4 +85,6 @@ private:
     TLabel *m_label = nullptr;
     TFileListBox *m_fileList = nullptr;
     int m_itemHeight = 16;
+    // On screen: the height scaled as the window is.
+    int m_rowHeight = 16;
 };

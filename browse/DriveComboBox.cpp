@@ -29,7 +29,11 @@ QIcon drivePicture(DriveKind kind)
     const QImage image(QStringLiteral(":/assets/%1.bmp").arg(pictureName(kind)));
     if (image.isNull())
         return {};
-    return QIcon(QPixmap::fromImage(withTransparentColor(image, image.pixelColor(0, image.height() - 1))));
+    // Not tinted on the highlighted entry of the opened list.
+    const QPixmap picture = QPixmap::fromImage(withTransparentColor(image, image.pixelColor(0, image.height() - 1)));
+    QIcon icon(picture);
+    icon.addPixmap(picture, QIcon::Selected);
+    return icon;
 }
 
 } // namespace
@@ -83,8 +87,7 @@ void TDriveComboBox::chooseDrive(int index)
     selectSilently(int(index));
     if (!m_dirList)
         return;
-    const qsizetype shown = VolumeOfFolder(m_volumes, m_dirList->Directory());
-    if (shown == index)
+    if (DriveOfFolder(m_volumes, m_dirList->Directory()) == index)
         return;
     ChangeFolder(m_lastFolder.value(mountPoint, mountPoint));
     m_dirList->showDirectory(CurrentFolder());
@@ -92,7 +95,7 @@ void TDriveComboBox::chooseDrive(int index)
 
 void TDriveComboBox::followFolder(const QString &folder)
 {
-    const qsizetype index = VolumeOfFolder(m_volumes, folder);
+    const qsizetype index = DriveOfFolder(m_volumes, folder);
     if (index < 0) {
         m_drive.clear();
         selectSilently(-1);

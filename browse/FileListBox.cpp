@@ -3,10 +3,12 @@
 #include "CurrentFolder.h"
 #include "FolderPath.h"
 #include "FolderReader.h"
+#include "Layout.h"
 #include "Volumes.h"
 
-#include <QFileInfo>
 #include <QStyledItemDelegate>
+
+#include <cmath>
 
 namespace {
 
@@ -49,7 +51,7 @@ QVariant FileNameModel::data(const QModelIndex &index, int role) const
 TFileListBox::TFileListBox(QWidget *parent) : TControl<QListView>(parent), m_directory(CurrentFolder())
 {
     setModel(&m_model);
-    setItemDelegate(new FixedHeightDelegate(m_itemHeight, this));
+    setItemDelegate(new FixedHeightDelegate(m_rowHeight, this));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -61,6 +63,7 @@ TFileListBox::TFileListBox(QWidget *parent) : TControl<QListView>(parent), m_dir
 void TFileListBox::setItemHeight(int height)
 {
     m_itemHeight = height;
+    m_rowHeight = int(std::lround(height * LayoutLoader::screenScale()));
     doItemsLayout();
 }
 
@@ -76,8 +79,6 @@ void TFileListBox::setDirectory(const QString &folder)
 {
     if (SameFolder(folder, m_directory, FolderCaseSensitivity(folder)))
         return;
-    if (QFileInfo::exists(m_directory))
-        ChangeFolder(m_directory);
     ChangeFolder(folder);
     m_directory = CurrentFolder();
     readFiles();

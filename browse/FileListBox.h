@@ -63,5 +63,7 @@ private:
     QString m_mask = QStringLiteral("*.*");
     QString m_directory;
     int m_itemHeight = 13;
+    // On screen: the height scaled as the window is.
+    int m_rowHeight = 13;
     bool m_created = false;
 };

@@ -15,7 +15,7 @@ namespace {
 
 [[noreturn]] void throwIoError(int err)
 {
-    throw EInOutError(EInOutError::codeFromErrno(err));
+    throw EInOutError::fromErrno(err);
 }
 
 int changeTo(const QString &folder)

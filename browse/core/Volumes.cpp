@@ -64,6 +64,19 @@ bool isRemovableDevice(const MountEntry &mount)
     return file.open(QIODevice::ReadOnly) && file.readAll().trimmed() == "1";
 }
 
+// Whether folder is mountPoint or lies below it.
+bool containsFolder(const QString &mountPoint, const QString &folder)
+{
+    return folder.startsWith(mountPoint)
+        && (folder.size() == mountPoint.size() || mountPoint.endsWith(u'/') || folder[mountPoint.size()] == u'/');
+}
+
+QByteArray thisMachineMountInfo()
+{
+    QFile file(QStringLiteral("/proc/self/mountinfo"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 bool MountEntry::readOnly() const
@@ -174,8 +187,7 @@ QList<Volume> VolumesFromMountInfo(QByteArrayView mountInfo, const DeviceProbe &
 
 QList<Volume> ReadVolumes()
 {
-    QFile file(QStringLiteral("/proc/self/mountinfo"));
-    const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const QByteArray text = thisMachineMountInfo();
     const DeviceProbe probe{
         isRemovableDevice,
         [](const MountEntry &mount) { return QStorageInfo(mount.mountPoint).name(); },
@@ -192,21 +204,33 @@ QString DriveEntryText(const Volume &volume)
     return volume.mountPoint + u" ["_s + volume.label.toLower() + u']';
 }
 
-qsizetype VolumeOfFolder(const QList<Volume> &volumes, const QString &folder)
+MountEntry MountOfFolder(QByteArrayView mountInfo, const QString &folder)
 {
-    qsizetype best = -1;
-    for (qsizetype i = 0; i < volumes.size(); ++i) {
-        const QString &mountPoint = volumes[i].mountPoint;
-        const bool contains = folder.startsWith(mountPoint)
-            && (folder.size() == mountPoint.size() || mountPoint.endsWith(u'/')
-                || folder[mountPoint.size()] == u'/');
-        if (contains && (best < 0 || mountPoint.size() > volumes[best].mountPoint.size()))
-            best = i;
+    MountEntry found;
+    for (const MountEntry &mount : ParseMountInfo(mountInfo)) {
+        // A later mount on the same mount point hides the earlier one.
+        if (containsFolder(mount.mountPoint, folder) && mount.mountPoint.size() >= found.mountPoint.size())
+            found = mount;
     }
-    return best;
+    return found;
+}
+
+qsizetype DriveOfFolder(const QList<Volume> &drives, QByteArrayView mountInfo, const QString &folder)
+{
+    const QString mountPoint = MountOfFolder(mountInfo, folder).mountPoint;
+    for (qsizetype i = 0; i < drives.size(); ++i) {
+        if (!mountPoint.isEmpty() && drives[i].mountPoint == mountPoint)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype DriveOfFolder(const QList<Volume> &drives, const QString &folder)
+{
+    return DriveOfFolder(drives, thisMachineMountInfo(), folder);
 }
 
 Qt::CaseSensitivity FolderCaseSensitivity(const QString &folder)
 {
-    return FileSystemCaseSensitivity(QStorageInfo(folder).fileSystemType());
+    return FileSystemCaseSensitivity(MountOfFolder(thisMachineMountInfo(), folder).fsType);
 }

@@ -88,9 +88,19 @@ QList<Volume> ReadVolumes();
 // source in lower case instead; a removable drive shows its mount point alone.
 QString DriveEntryText(const Volume &volume);
 
-// The index of the volume that holds folder (the longest mount point that
-// contains it), or -1.
-qsizetype VolumeOfFolder(const QList<Volume> &volumes, const QString &folder);
+// The mount that holds folder among the mounts of a mountinfo text: of the
+// mounts not hidden by a later one on the same mount point, the one with the
+// longest mount point that contains folder. An empty mount point when none
+// does.
+MountEntry MountOfFolder(QByteArrayView mountInfo, const QString &folder);
 
-// The case sensitivity of the volume that holds folder.
+// The index of the drive of folder: the drive whose mount point is that of
+// the folder's mount; -1 when that mount is not among drives (a system mount,
+// or one made after the drives were read).
+qsizetype DriveOfFolder(const QList<Volume> &drives, QByteArrayView mountInfo, const QString &folder);
+
+// The same with this machine's mounts as they are now.
+qsizetype DriveOfFolder(const QList<Volume> &drives, const QString &folder);
+
+// The case sensitivity of the volume that holds folder now.
 Qt::CaseSensitivity FolderCaseSensitivity(const QString &folder);
