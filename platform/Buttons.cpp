@@ -2,11 +2,31 @@
 
 #include "Image.h"
 
+#include <QPainter>
+#include <qdrawutil.h>
+
 TSpeedButton::TSpeedButton(QWidget *parent) : TControl<QToolButton>(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
     connect(this, &QToolButton::clicked, this, [this] { fireEvent(OnClick, this); });
+}
+
+// Flat, the face stays the window's: the styles' raised panel under the mouse
+// would hide a light caption, so only an edge is drawn around it.
+void TSpeedButton::paintEvent(QPaintEvent *event)
+{
+    if (!autoRaise()) {
+        TControl<QToolButton>::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    const bool pressed = isDown() || isChecked();
+    if (pressed || (underMouse() && isEnabled()))
+        qDrawShadePanel(&painter, rect(), palette(), pressed, 1);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    const QRect area = pressed ? rect().translated(1, 1) : rect();
+    painter.drawText(area, int(Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic), text());
 }
 
 TBitBtn::TBitBtn(QWidget *parent) : TControl<QPushButton>(parent)

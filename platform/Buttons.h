@@ -21,6 +21,9 @@ public:
     TNotifyEvent OnClick;
     TNotifyEvent getOnClick() const { return OnClick; }
     void setOnClick(const TNotifyEvent &handler) { OnClick = handler; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // A push button with a picture. The glyph is a strip of NumGlyphs cells; the

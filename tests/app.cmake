@@ -1,1 +1,17 @@
-# Tests of app/.
+# Tests of app/: the main window and start-up.
+
+# The window's handlers reach for the default printer; with CUPS pointed at a
+# socket where no server listens, there is none and no real printer is used.
+norvale_add_test(tst_window SOURCES app/tst_window.cpp LIBS norvale_app
+    ENV "CUPS_SERVER=${CMAKE_CURRENT_BINARY_DIR}/no-cups-here.sock")
+
+# Norvale's start-up run as a program of its own, with the real layout or with
+# layouts that cannot be built.
+add_executable(norvale_startup_helper app/norvale_startup_helper.cpp)
+target_link_libraries(norvale_startup_helper PRIVATE norvale_options norvale_app)
+qt_add_resources(norvale_startup_helper "broken_layouts" PREFIX "/broken" BASE app/layouts
+    FILES app/layouts/unknown-class.json app/layouts/unknown-handler.json)
+
+norvale_add_test(tst_startup SOURCES app/tst_startup.cpp LIBS Qt6::Core)
+target_compile_definitions(tst_startup PRIVATE NORVALE_STARTUP_HELPER="$<TARGET_FILE:norvale_startup_helper>")
+add_dependencies(tst_startup norvale_startup_helper)
