@@ -119,21 +119,22 @@ private:
 
     void tick()
     {
-        if (finished())
-            return;
         schedule();
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal)
             return;
-        const qsizetype step = m_next++;
-        if (m_steps[step](modal)) {
-            m_waited = 0;
-            return;
+        if (!finished()) {
+            const qsizetype step = m_next++;
+            if (m_steps[step](modal)) {
+                m_waited = 0;
+                return;
+            }
+            m_next = step;
         }
-        m_next = step;
         if (++m_waited > 1500) {
-            // A dialog that never comes into the expected state is closed, so
-            // the click returns and the test fails instead of hanging.
+            // A dialog that never comes into the expected state, or one still
+            // open once every step ran, is closed, so the click returns and
+            // the test fails instead of hanging.
             if (auto *dialog = qobject_cast<QDialog *>(modal))
                 dialog->reject();
         }
