@@ -5,8 +5,8 @@
 #include "FileListBox.h"
 #include "FitPath.h"
 #include "FolderReader.h"
-#include "Image.h"
 #include "Label.h"
+#include "ListPicture.h"
 #include "Layout.h"
 #include "NameOrder.h"
 #include "Volumes.h"
@@ -20,18 +20,6 @@
 namespace {
 
 constexpr int indentStep = 7;
-
-// The picture as it is also on the highlighted entry, not tinted.
-QIcon folderPicture(const QString &name)
-{
-    const QImage image(QStringLiteral(":/assets/%1.bmp").arg(name));
-    if (image.isNull())
-        return {};
-    const QPixmap picture = QPixmap::fromImage(withTransparentColor(image, image.pixelColor(0, image.height() - 1)));
-    QIcon icon(picture);
-    icon.addPixmap(picture, QIcon::Selected);
-    return icon;
-}
 
 // Rows of the list's item height, each entry indented by its depth.
 class FolderEntryDelegate : public QStyledItemDelegate
@@ -59,9 +47,9 @@ private:
 
 FolderEntryModel::FolderEntryModel(QObject *parent)
     : QAbstractListModel(parent)
-    , m_open(folderPicture(QStringLiteral("OPENFOLDER")))
-    , m_current(folderPicture(QStringLiteral("CURRENTFOLDER")))
-    , m_closed(folderPicture(QStringLiteral("CLOSEDFOLDER")))
+    , m_open(ListPicture(QStringLiteral("OPENFOLDER")))
+    , m_current(ListPicture(QStringLiteral("CURRENTFOLDER")))
+    , m_closed(ListPicture(QStringLiteral("CLOSEDFOLDER")))
 {
 }
 

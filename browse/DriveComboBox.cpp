@@ -3,7 +3,7 @@
 #include "CurrentFolder.h"
 #include "DirectoryListBox.h"
 #include "Exceptions.h"
-#include "Image.h"
+#include "ListPicture.h"
 
 namespace {
 
@@ -22,18 +22,6 @@ QString pictureName(DriveKind kind)
         return QStringLiteral("RAM");
     }
     return {};
-}
-
-QIcon drivePicture(DriveKind kind)
-{
-    const QImage image(QStringLiteral(":/assets/%1.bmp").arg(pictureName(kind)));
-    if (image.isNull())
-        return {};
-    // Not tinted on the highlighted entry of the opened list.
-    const QPixmap picture = QPixmap::fromImage(withTransparentColor(image, image.pixelColor(0, image.height() - 1)));
-    QIcon icon(picture);
-    icon.addPixmap(picture, QIcon::Selected);
-    return icon;
 }
 
 } // namespace
@@ -71,7 +59,7 @@ void TDriveComboBox::Loaded()
     m_silent = true;
     clear();
     for (const Volume &volume : std::as_const(m_volumes))
-        addItem(drivePicture(volume.kind), DriveEntryText(volume));
+        addItem(ListPicture(pictureName(volume.kind)), DriveEntryText(volume));
     m_silent = false;
     followFolder(m_dirList ? m_dirList->Directory() : CurrentFolder());
 }

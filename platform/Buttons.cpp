@@ -53,6 +53,6 @@ void TBitBtn::updateIcon()
         return;
     }
     const QImage cell = m_glyph.copy(0, 0, m_glyph.width() / m_numGlyphs, m_glyph.height());
-    setIcon(QIcon(QPixmap::fromImage(withTransparentColor(cell, cell.pixelColor(0, cell.height() - 1)))));
+    setIcon(QIcon(QPixmap::fromImage(withLowerLeftTransparent(cell))));
     setIconSize(cell.size());
 }

@@ -16,6 +16,11 @@ QImage withTransparentColor(const QImage &picture, QColor transparent)
     return out;
 }
 
+QImage withLowerLeftTransparent(const QImage &picture)
+{
+    return withTransparentColor(picture, picture.pixelColor(0, picture.height() - 1));
+}
+
 TImage::TImage(QWidget *parent) : TControl<QWidget>(parent)
 {
     setFocusPolicy(Qt::NoFocus);

@@ -42,3 +42,7 @@ private:
 
 // The picture with every pixel of the given colour made fully transparent.
 QImage withTransparentColor(const QImage &picture, QColor transparent);
+
+// The same with the colour of the picture's lower-left pixel, the transparent
+// colour of the layer's bitmaps.
+QImage withLowerLeftTransparent(const QImage &picture);

@@ -205,14 +205,14 @@ void LayoutLoader::applySetting(QObject *object, const QString &name, const QJso
             return;
         }
         if (name == u"Font") {
-            const TFontSpec spec = toFontSpec(value);
-            QFont font(spec.Name);
-            font.setPixelSize(scaled(spec.pixelHeight(), m_scale));
-            font.setBold(spec.Bold);
+            const TFontSpec stored = toFontSpec(value);
+            QFont font(stored.Name);
+            font.setPixelSize(scaled(stored.pixelHeight(), m_scale));
+            font.setBold(stored.Bold);
             widget->setFont(font);
             QPalette palette = widget->palette();
             for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-                palette.setColor(role, spec.Color);
+                palette.setColor(role, stored.Color);
             widget->setPalette(palette);
             return;
         }

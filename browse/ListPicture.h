@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+// A picture of the drive and folder lists from the program's resources, its
+// lower-left colour transparent, drawn the same on a highlighted entry (not
+// tinted). Null when the resource is missing.
+QIcon ListPicture(const QString &name);
