@@ -1,10 +1,13 @@
 # The program as a desktop meets it: its Debian package, its names for
 # screen readers, and Qt's own texts in the user's language.
 
-# Built from this build folder, unpacked and started.
-add_test(NAME packaging COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/test_package.sh ${PROJECT_BINARY_DIR})
-set_tests_properties(packaging PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
-    ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8")
+# Built from this build folder, unpacked and started. A sanitizer build makes
+# no package to ship: its program needs the sanitizers' run-time libraries.
+if(NOT NORVALE_SANITIZE)
+    add_test(NAME packaging COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/test_package.sh ${PROJECT_BINARY_DIR})
+    set_tests_properties(packaging PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+        ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8")
+endif()
 
 norvale_add_test(tst_accessiblenames SOURCES packaging/tst_accessiblenames.cpp LIBS norvale_app)
 
