@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "FileListBox.h"
 #include "FitPath.h"
+#include "FixedHeightDelegate.h"
 #include "FolderReader.h"
 #include "Label.h"
 #include "ListPicture.h"
@@ -13,7 +14,6 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QStyledItemDelegate>
 
 #include <cmath>
 
@@ -22,15 +22,10 @@ namespace {
 constexpr int indentStep = 7;
 
 // Rows of the list's item height, each entry indented by its depth.
-class FolderEntryDelegate : public QStyledItemDelegate
+class FolderEntryDelegate : public FixedHeightDelegate
 {
 public:
-    FolderEntryDelegate(const int &height, QObject *parent) : QStyledItemDelegate(parent), m_height(height) { }
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), m_height};
-    }
+    using FixedHeightDelegate::FixedHeightDelegate;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -38,9 +33,6 @@ public:
         indented.rect.setLeft(option.rect.left() + indentStep * index.data(Qt::UserRole).toInt());
         QStyledItemDelegate::paint(painter, indented, index);
     }
-
-private:
-    const int &m_height;
 };
 
 } // namespace

@@ -1,33 +1,13 @@
 #include "FileListBox.h"
 
 #include "CurrentFolder.h"
+#include "FixedHeightDelegate.h"
 #include "FolderPath.h"
 #include "FolderReader.h"
 #include "Layout.h"
 #include "Volumes.h"
 
-#include <QStyledItemDelegate>
-
 #include <cmath>
-
-namespace {
-
-// Every row is one line of the list's font at the list's item height.
-class FixedHeightDelegate : public QStyledItemDelegate
-{
-public:
-    FixedHeightDelegate(const int &height, QObject *parent) : QStyledItemDelegate(parent), m_height(height) { }
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), m_height};
-    }
-
-private:
-    const int &m_height;
-};
-
-} // namespace
 
 void FileNameModel::setNames(FileNameList names)
 {
