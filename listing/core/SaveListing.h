@@ -3,12 +3,51 @@
 #include <QByteArray>
 #include <QString>
 
-// Writes the listing file at path, replacing any file of that name as a whole.
-// Throws EFCreateError ("Impossible de créer le fichier <path>") when the file
-// cannot be created or an existing one cannot be written, and EWriteError
-// ("Erreur d'écriture dans le flux") when the writing fails or falls short.
-// A regular file is replaced atomically: after a failed write it keeps its old
-// content, unless its folder allows no new file, in which case it is written
-// in place. Other existing targets (devices, pipes) are written in place too,
-// never replaced.
+#include <sys/types.h>
+
+// How a listing reaches its path.
+enum class SaveMethod {
+    Refuse,       // a folder, or a file that this user may not write
+    Replace,      // a new file, complete before it takes the name over
+    WriteInPlace, // the existing file itself, rewritten once room for the text is reserved
+};
+
+// The target as the file system shows it to this user.
+struct SaveTarget
+{
+    bool exists = false;             // the path names something, through any symbolic link
+    bool folder = false;             // what it names is a folder
+    bool regularFile = false;        // ... a regular file, not a device or a pipe
+    bool writable = false;           // this user may open it for writing
+    bool symbolicLink = false;       // the path itself is a symbolic link
+    bool ownedByUser = false;        // this user owns what the path names
+    bool groupCarried = false;       // this user may give a new file its group
+    nlink_t linkCount = 0;           // its hard links
+    bool extendedAttributes = false; // it carries extended attributes, ACLs among them
+    bool folderWritable = false;     // its folder lets this user add and remove names
+    gid_t group = 0;                 // given to a replacement, with the mode
+    mode_t mode = 0;
+};
+
+// Reads the target's state at path for the user running the program.
+SaveTarget inspectTarget(const QString &path);
+
+// Replace only where the result cannot be told from the file rewritten: a new
+// file, or a regular file named directly, owned by this user, with one link, a
+// group this user may give, no extended attributes and a folder that allows the
+// rename (a sticky folder allows it to the file's owner). Anything else that
+// may be written is written in place, keeping owner, group, mode, links, inode
+// and the link that leads to it.
+SaveMethod chooseSaveMethod(const SaveTarget &target);
+
+// Writes the listing file at path, the way chooseSaveMethod decides. Throws
+// EFCreateError ("Impossible de créer le fichier <path>") when the file cannot
+// be created or an existing one may not be written, and EWriteError ("Erreur
+// d'écriture dans le flux") when the writing fails or falls short.
+// A full disk leaves an existing file as it was: a replacement takes the name
+// only once complete, and in place the room for the new text is reserved before
+// the first byte is overwritten; only a write that fails after that leaves the
+// file part-written. A rename that the folder refuses after all is no failure:
+// the file is then written in place. Devices and pipes are written to, never
+// replaced.
 void saveListing(const QString &path, const QByteArray &bytes);

@@ -1,29 +1,27 @@
 #include "Exceptions.h"
 #include "SaveListing.h"
+#include "Unprivileged.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <iterator>
 #include <memory>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Root writes read-only files and folders; the cases that depend on access
-// rights run the save as this user instead.
-constexpr uid_t WriterId = 65534;
 
 bool isRoot()
 {
@@ -44,14 +42,46 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// Gives a file or folder to the writer, with or without write access.
+// Gives a file or folder to owner and group with mode; the mode comes last, as
+// a change of owner clears the set-group-ID bit.
+bool give(const QString &path, uid_t owner, gid_t group, mode_t mode)
+{
+    const QByteArray native = QFile::encodeName(path);
+    return lchown(native.constData(), owner, group) == 0 && chmod(native.constData(), mode) == 0;
+}
+
+// Root writes read-only files and folders; the cases that depend on access
+// rights run the save as nobody instead.
 bool handToWriter(const QString &path, bool writable)
 {
     const QByteArray native = QFile::encodeName(path);
-    if (isRoot() && writable && chown(native.constData(), WriterId, WriterId) != 0)
+    if (isRoot() && writable && chown(native.constData(), Nobody.uid, Nobody.gid) != 0)
         return false;
     const mode_t mode = QFileInfo(path).isDir() ? (writable ? 0755 : 0555) : (writable ? 0644 : 0444);
     return chmod(native.constData(), mode) == 0;
+}
+
+// What stays of a file when its content is rewritten.
+struct FileState
+{
+    ino_t inode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    nlink_t links = 0;
+};
+
+FileState stateOf(const QString &path)
+{
+    struct stat status;
+    if (stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return { status.st_ino, status.st_uid, status.st_gid, status.st_mode & 07777, status.st_nlink };
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 struct Outcome
@@ -60,41 +90,54 @@ struct Outcome
     QString message;
 };
 
-// Saves count bytes at path in a child process run as the writer.
-Outcome saveAsWriter(const QString &path, qsizetype count)
+// Exit code of the helper when it could not take on the user.
+constexpr int NoSuchUser = 77;
+
+// Saves count bytes 'n' at path in a child process, run as user when the test
+// runs as root and as the test's own user otherwise.
+Outcome saveAs(const TestUser &user, const QString &path, qsizetype count)
 {
     QProcess process;
-    const QStringList helperArgs{ QString::fromLocal8Bit(SAVELISTING_HELPER), path, QString::number(count) };
     if (isRoot()) {
-        process.start(u"setpriv"_s, QStringList{ u"--reuid=%1"_s.arg(WriterId), u"--regid=%1"_s.arg(WriterId),
-                                                 u"--clear-groups"_s } + helperArgs);
-    } else {
-        process.start(helperArgs.first(), helperArgs.mid(1));
+        process.setChildProcessModifier([&user] {
+            if (!becomeUser(user))
+                ::_exit(NoSuchUser);
+        });
     }
+    process.start(QString::fromLocal8Bit(SAVELISTING_HELPER), QStringList{ path, QString::number(count) });
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return {};
     return { process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()) };
 }
 
-// A RAM disk of 64 KiB, unmounted when the test ends.
-class SmallDisk
+// A file system mounted at a folder for one test, unmounted when it ends.
+class Mount
 {
 public:
-    explicit SmallDisk(const QString &path) : m_path(QFile::encodeName(path))
+    Mount(const char *source, const QString &path, const char *type, unsigned long flags, const char *options)
+        : m_path(QFile::encodeName(path))
     {
-        m_mounted = mount("tmpfs", m_path.constData(), "tmpfs", 0, "size=64k,mode=0755") == 0;
+        m_mounted = mount(source, m_path.constData(), type, flags, options) == 0;
     }
-    ~SmallDisk()
+    ~Mount()
     {
         if (m_mounted)
             umount2(m_path.constData(), MNT_DETACH);
     }
+    Mount(const Mount &) = delete;
+    Mount &operator=(const Mount &) = delete;
     bool mounted() const { return m_mounted; }
 
 private:
     QByteArray m_path;
     bool m_mounted = false;
 };
+
+// A RAM disk of 64 KiB.
+Mount mountSmallDisk(const QString &path, const char *options = "size=64k,mode=0755")
+{
+    return Mount("tmpfs", path, "tmpfs", 0, options);
+}
 
 // Fills the rest of the disk at folder.
 void fillDisk(const QString &folder)
@@ -125,7 +168,14 @@ private Q_SLOTS:
     void accessRights_data();
     void accessRights();
     void fullDiskKeepsOldFile();
-    void fullDiskWhenWrittenInPlace();
+    void keepsTheFile_data();
+    void keepsTheFile();
+    void fullDiskLosesNothing_data();
+    void fullDiskLosesNothing();
+    void refusedRenameWritesInPlace();
+    void inPlaceWithoutFallocate_data();
+    void inPlaceWithoutFallocate();
+    void extendedAttributesKept();
     void deviceIsWrittenNotReplaced_data();
     void deviceIsWrittenNotReplaced();
 
@@ -224,9 +274,6 @@ void TestSaveListing::accessRights()
     QFETCH(bool, fileWritable);
     QFETCH(int, exitCode);
 
-    if (isRoot() && QStandardPaths::findExecutable(u"setpriv"_s).isEmpty())
-        QSKIP("setpriv is needed to save as an unprivileged user");
-
     const QString folder = path(u"folder"_s);
     const QString target = folder + u"/listing.txt"_s;
     const QByteArray old(3000, 'o');
@@ -237,7 +284,9 @@ void TestSaveListing::accessRights()
     }
     QVERIFY(handToWriter(folder, folderWritable));
 
-    const Outcome outcome = saveAsWriter(target, 10);
+    const Outcome outcome = saveAs(Nobody, target, 10);
+    if (outcome.exitCode == NoSuchUser)
+        QSKIP("cannot run as nobody here");
     QCOMPARE(outcome.exitCode, exitCode);
     if (exitCode == 0) {
         QCOMPARE(outcome.message, QString());
@@ -255,7 +304,7 @@ void TestSaveListing::fullDiskKeepsOldFile()
 {
     const QString disk = path(u"disk"_s);
     QVERIFY(QDir().mkdir(disk));
-    SmallDisk smallDisk(disk);
+    const Mount smallDisk = mountSmallDisk(disk);
     if (!smallDisk.mounted())
         QSKIP("cannot mount a RAM disk here");
 
@@ -272,29 +321,255 @@ void TestSaveListing::fullDiskKeepsOldFile()
     QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden), (QStringList{ u"filler"_s, u"listing.txt"_s }));
 }
 
-void TestSaveListing::fullDiskWhenWrittenInPlace()
+namespace {
+
+// The users that save, each against files of its own and of the others.
+struct Saver
 {
+    const char *name;
+    const TestUser *user;
+};
+const Saver Savers[] = { { "root", &Root }, { "nobody", &Nobody }, { "daemon", &Daemon } };
+
+// Someone else than saver, for files that saver does not own.
+const TestUser &otherThan(const TestUser &saver)
+{
+    return saver.uid == Daemon.uid ? Nobody : Daemon;
+}
+
+enum class Setup {
+    OwnFile,      // the saver's file in the saver's folder
+    StickyFolder, // another user's file, mode 666, in a sticky folder open to all
+    GroupShared,  // daemon's file of group nogroup, mode 660, in a folder of that group
+    HardLinks,    // the saver's file with a second name
+    SymbolicLink, // a symbolic link to the saver's file
+    ReadOnly,     // the saver's file, mode 444
+};
+
+const QByteArray OldContent(3000, 'o');
+const QString SecondName = u"second.txt"_s;
+const QString LinkTarget = u"target.txt"_s;
+
+} // namespace
+
+void TestSaveListing::keepsTheFile_data()
+{
+    QTest::addColumn<int>("saver");
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("sameInode");
+
+    for (int i = 0; i < int(std::size(Savers)); ++i) {
+        const bool root = Savers[i].user == &Root;
+        const bool daemon = Savers[i].user == &Daemon;
+        auto row = [&](const char *name) -> QTestData & { return QTest::addRow("%s: %s", Savers[i].name, name) << i; };
+        row("own file: replaced") << Setup::OwnFile << 0 << false;
+        row("another user's 666 file in a sticky folder") << Setup::StickyFolder << 0 << true;
+        // daemon owns that file and belongs to its group: nothing tells its replacement apart.
+        row("group-shared 660 file") << Setup::GroupShared << 0 << !daemon;
+        row("file with two hard links") << Setup::HardLinks << 0 << true;
+        row("symbolic link to a file") << Setup::SymbolicLink << 0 << true;
+        // Root may write any file.
+        row("read-only file") << Setup::ReadOnly << (root ? 0 : 1) << !root;
+    }
+}
+
+void TestSaveListing::keepsTheFile()
+{
+    QFETCH(int, saver);
+    QFETCH(Setup, setup);
+    QFETCH(int, exitCode);
+    QFETCH(bool, sameInode);
+
+    if (!isRoot())
+        QSKIP("handing files to other users needs root");
+    const TestUser &user = *Savers[saver].user;
+    const TestUser &other = otherThan(user);
+    const QString folder = path(u"folder"_s);
+    const QString target = folder + u"/listing.txt"_s;
+    QString file = target;
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(give(folder, user.uid, user.gid, 0755));
+    switch (setup) {
+    case Setup::OwnFile:
+    case Setup::HardLinks:
+        QVERIFY(writeFile(file, OldContent));
+        QVERIFY(give(file, user.uid, user.gid, setup == Setup::OwnFile ? 0640 : 0644));
+        if (setup == Setup::HardLinks)
+            QCOMPARE(link(QFile::encodeName(file).constData(), QFile::encodeName(folder + u'/' + SecondName).constData()), 0);
+        break;
+    case Setup::StickyFolder:
+        QVERIFY(give(folder, 0, 0, 01777));
+        QVERIFY(writeFile(file, OldContent));
+        QVERIFY(give(file, other.uid, other.gid, 0666));
+        break;
+    case Setup::GroupShared:
+        // No set-group-ID bit on the folder: a replacement gets the group from the save itself.
+        QVERIFY(give(folder, 0, Nobody.gid, 0770));
+        QVERIFY(writeFile(file, OldContent));
+        QVERIFY(give(file, Daemon.uid, Nobody.gid, 0660));
+        break;
+    case Setup::SymbolicLink:
+        file = folder + u'/' + LinkTarget;
+        QVERIFY(writeFile(file, OldContent));
+        QVERIFY(give(file, user.uid, user.gid, 0644));
+        QVERIFY(QFile::link(LinkTarget, target));
+        QVERIFY(give(target, user.uid, user.gid, 0777));
+        break;
+    case Setup::ReadOnly:
+        QVERIFY(writeFile(file, OldContent));
+        QVERIFY(give(file, user.uid, user.gid, 0444));
+        break;
+    }
+    const FileState before = stateOf(file);
+    const QStringList entries = entriesOf(folder);
+
+    const Outcome outcome = saveAs(user, target, 10);
+    if (outcome.exitCode == NoSuchUser)
+        QSKIP("cannot run as another user here");
+    QCOMPARE(outcome.exitCode, exitCode);
+    QCOMPARE(outcome.message, exitCode == 0 ? QString() : u"Impossible de créer le fichier "_s + target);
+    QCOMPARE(readAll(file), exitCode == 0 ? QByteArray(10, 'n') : OldContent);
+    const FileState after = stateOf(file);
+    QCOMPARE(after.inode == before.inode, sameInode);
+    QCOMPARE(after.owner, before.owner);
+    QCOMPARE(after.group, before.group);
+    QCOMPARE(after.mode, before.mode);
+    QCOMPARE(after.links, before.links);
+    QCOMPARE(entriesOf(folder), entries);
+    if (setup == Setup::HardLinks)
+        QCOMPARE(readAll(folder + u'/' + SecondName), QByteArray(10, 'n'));
+    if (setup == Setup::SymbolicLink)
+        QCOMPARE(QFile::symLinkTarget(target), folder + u'/' + LinkTarget);
+}
+
+void TestSaveListing::fullDiskLosesNothing_data()
+{
+    QTest::addColumn<int>("saver");
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<bool>("folderWritable");
+
+    for (int i = 0; i < int(std::size(Savers)); ++i) {
+        auto row = [&](const char *name) -> QTestData & { return QTest::addRow("%s: %s", Savers[i].name, name) << i; };
+        row("own file, replaced") << Setup::OwnFile << true;
+        row("another user's file in a sticky folder, written in place") << Setup::StickyFolder << true;
+        if (Savers[i].user != &Root)
+            row("own file in a folder closed to new files, written in place") << Setup::OwnFile << false;
+    }
+}
+
+void TestSaveListing::fullDiskLosesNothing()
+{
+    QFETCH(int, saver);
+    QFETCH(Setup, setup);
+    QFETCH(bool, folderWritable);
+
     if (!isRoot())
         QSKIP("mounting a RAM disk needs root");
-    if (QStandardPaths::findExecutable(u"setpriv"_s).isEmpty())
-        QSKIP("setpriv is needed to save as an unprivileged user");
+    const TestUser &user = *Savers[saver].user;
+    const TestUser &owner = setup == Setup::OwnFile ? user : otherThan(user);
     const QString disk = path(u"disk"_s);
     QVERIFY(QDir().mkdir(disk));
-    SmallDisk smallDisk(disk);
+    const Mount smallDisk = mountSmallDisk(disk);
     if (!smallDisk.mounted())
         QSKIP("cannot mount a RAM disk here");
+    if (setup == Setup::StickyFolder)
+        QVERIFY(give(disk, 0, 0, 01777));
+    else
+        QVERIFY(give(disk, user.uid, user.gid, folderWritable ? 0755 : 0555));
 
-    // The writer may write the file but not create one beside it.
     const QString target = disk + u"/listing.txt"_s;
     QVERIFY(writeFile(target, "old listing"));
-    QVERIFY(handToWriter(target, true));
+    QVERIFY(give(target, owner.uid, owner.gid, 0666));
     fillDisk(disk);
+    const FileState before = stateOf(target);
+    const QStringList entries = entriesOf(disk);
 
-    const Outcome outcome = saveAsWriter(target, ListingSize);
+    const Outcome outcome = saveAs(user, target, ListingSize);
+    if (outcome.exitCode == NoSuchUser)
+        QSKIP("cannot run as another user here");
     QCOMPARE(outcome.exitCode, 2);
     QCOMPARE(outcome.message, u"Erreur d'écriture dans le flux"_s);
-    QVERIFY(QFileInfo::exists(target));
-    QVERIFY(QFileInfo(target).size() < ListingSize);
+    QCOMPARE(readAll(target), QByteArrayLiteral("old listing"));
+    const FileState after = stateOf(target);
+    QCOMPARE(after.inode, before.inode);
+    QCOMPARE(after.owner, before.owner);
+    QCOMPARE(after.group, before.group);
+    QCOMPARE(after.mode, before.mode);
+    QCOMPARE(after.links, before.links);
+    QCOMPARE(entriesOf(disk), entries);
+}
+
+void TestSaveListing::refusedRenameWritesInPlace()
+{
+    if (!isRoot())
+        QSKIP("mounting over a file needs root");
+    // A file mounted over the name, as containers do with single files: nothing
+    // forbids the rename beforehand, yet it is refused.
+    const QString source = path(u"source.txt"_s);
+    const QString folder = path(u"folder"_s);
+    const QString target = folder + u"/listing.txt"_s;
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(writeFile(source, OldContent));
+    QVERIFY(writeFile(target, "covered"));
+    const Mount bound(QFile::encodeName(source).constData(), target, nullptr, MS_BIND, nullptr);
+    if (!bound.mounted())
+        QSKIP("cannot mount over a file here");
+    const FileState before = stateOf(target);
+    const QStringList entries = entriesOf(folder);
+
+    saveListing(target, QByteArray(5000, 'n'));
+    QCOMPARE(readAll(source), QByteArray(5000, 'n'));
+    QCOMPARE(stateOf(target).inode, before.inode);
+    QCOMPARE(entriesOf(folder), entries);
+}
+
+void TestSaveListing::inPlaceWithoutFallocate_data()
+{
+    QTest::addColumn<qsizetype>("length");
+
+    QTest::newRow("longer text") << qsizetype(5000);
+    QTest::newRow("shorter text") << qsizetype(10);
+}
+
+void TestSaveListing::inPlaceWithoutFallocate()
+{
+    QFETCH(qsizetype, length);
+
+    if (!isRoot())
+        QSKIP("mounting a RAM disk needs root");
+    // ramfs has no fallocate.
+    const QString disk = path(u"disk"_s);
+    QVERIFY(QDir().mkdir(disk));
+    const Mount ramDisk("ramfs", disk, "ramfs", 0, nullptr);
+    if (!ramDisk.mounted())
+        QSKIP("cannot mount a RAM disk here");
+    const QString target = disk + u"/listing.txt"_s;
+    const QString second = disk + u'/' + SecondName;
+    QVERIFY(writeFile(target, OldContent));
+    QCOMPARE(link(QFile::encodeName(target).constData(), QFile::encodeName(second).constData()), 0);
+    const FileState before = stateOf(target);
+
+    saveListing(target, QByteArray(length, 'n'));
+    QCOMPARE(readAll(second), QByteArray(length, 'n'));
+    QCOMPARE(stateOf(target).inode, before.inode);
+}
+
+void TestSaveListing::extendedAttributesKept()
+{
+    const QString target = path(u"listing.txt"_s);
+    QVERIFY(writeFile(target, OldContent));
+    const QByteArray native = QFile::encodeName(target);
+    if (setxattr(native.constData(), "user.norvale", "kept", 4, 0) != 0)
+        QSKIP("this file system keeps no user attributes");
+    const FileState before = stateOf(target);
+
+    saveListing(target, QByteArray(10, 'n'));
+    QCOMPARE(readAll(target), QByteArray(10, 'n'));
+    char value[8] = {};
+    QCOMPARE(getxattr(native.constData(), "user.norvale", value, sizeof value), ssize_t(4));
+    QCOMPARE(QByteArray(value), QByteArrayLiteral("kept"));
+    QCOMPARE(stateOf(target).inode, before.inode);
 }
 
 void TestSaveListing::deviceIsWrittenNotReplaced_data()
