@@ -61,22 +61,34 @@ bool handToWriter(const QString &path, bool writable)
     return chmod(native.constData(), mode) == 0;
 }
 
-// What stays of a file when its content is rewritten.
+// What stays of a file when its content is rewritten, even by a replacement.
 struct FileState
 {
-    ino_t inode = 0;
     uid_t owner = 0;
     gid_t group = 0;
     mode_t mode = 0;
     nlink_t links = 0;
+    bool operator==(const FileState &) const = default;
 };
+
+char *toString(const FileState &state)
+{
+    return QTest::toString(QString::asprintf("owner %u, group %u, mode %o, %u links", unsigned(state.owner),
+                                             unsigned(state.group), unsigned(state.mode), unsigned(state.links)));
+}
 
 FileState stateOf(const QString &path)
 {
     struct stat status;
     if (stat(QFile::encodeName(path).constData(), &status) != 0)
         return {};
-    return { status.st_ino, status.st_uid, status.st_gid, status.st_mode & 07777, status.st_nlink };
+    return { status.st_uid, status.st_gid, status.st_mode & 07777, status.st_nlink };
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat status;
+    return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
 QStringList entriesOf(const QString &folder)
@@ -134,9 +146,9 @@ private:
 };
 
 // A RAM disk of 64 KiB.
-Mount mountSmallDisk(const QString &path, const char *options = "size=64k,mode=0755")
+Mount mountSmallDisk(const QString &path)
 {
-    return Mount("tmpfs", path, "tmpfs", 0, options);
+    return Mount("tmpfs", path, "tmpfs", 0, "size=64k,mode=0755");
 }
 
 // Fills the rest of the disk at folder.
@@ -422,6 +434,7 @@ void TestSaveListing::keepsTheFile()
         break;
     }
     const FileState before = stateOf(file);
+    const ino_t inode = inodeOf(file);
     const QStringList entries = entriesOf(folder);
 
     const Outcome outcome = saveAs(user, target, 10);
@@ -430,12 +443,8 @@ void TestSaveListing::keepsTheFile()
     QCOMPARE(outcome.exitCode, exitCode);
     QCOMPARE(outcome.message, exitCode == 0 ? QString() : u"Impossible de créer le fichier "_s + target);
     QCOMPARE(readAll(file), exitCode == 0 ? QByteArray(10, 'n') : OldContent);
-    const FileState after = stateOf(file);
-    QCOMPARE(after.inode == before.inode, sameInode);
-    QCOMPARE(after.owner, before.owner);
-    QCOMPARE(after.group, before.group);
-    QCOMPARE(after.mode, before.mode);
-    QCOMPARE(after.links, before.links);
+    QCOMPARE(stateOf(file), before);
+    QCOMPARE(inodeOf(file) == inode, sameInode);
     QCOMPARE(entriesOf(folder), entries);
     if (setup == Setup::HardLinks)
         QCOMPARE(readAll(folder + u'/' + SecondName), QByteArray(10, 'n'));
@@ -483,6 +492,7 @@ void TestSaveListing::fullDiskLosesNothing()
     QVERIFY(give(target, owner.uid, owner.gid, 0666));
     fillDisk(disk);
     const FileState before = stateOf(target);
+    const ino_t inode = inodeOf(target);
     const QStringList entries = entriesOf(disk);
 
     const Outcome outcome = saveAs(user, target, ListingSize);
@@ -491,12 +501,8 @@ void TestSaveListing::fullDiskLosesNothing()
     QCOMPARE(outcome.exitCode, 2);
     QCOMPARE(outcome.message, u"Erreur d'écriture dans le flux"_s);
     QCOMPARE(readAll(target), QByteArrayLiteral("old listing"));
-    const FileState after = stateOf(target);
-    QCOMPARE(after.inode, before.inode);
-    QCOMPARE(after.owner, before.owner);
-    QCOMPARE(after.group, before.group);
-    QCOMPARE(after.mode, before.mode);
-    QCOMPARE(after.links, before.links);
+    QCOMPARE(stateOf(target), before);
+    QCOMPARE(inodeOf(target), inode);
     QCOMPARE(entriesOf(disk), entries);
 }
 
@@ -516,11 +522,13 @@ void TestSaveListing::refusedRenameWritesInPlace()
     if (!bound.mounted())
         QSKIP("cannot mount over a file here");
     const FileState before = stateOf(target);
+    const ino_t inode = inodeOf(target);
     const QStringList entries = entriesOf(folder);
 
     saveListing(target, QByteArray(5000, 'n'));
     QCOMPARE(readAll(source), QByteArray(5000, 'n'));
-    QCOMPARE(stateOf(target).inode, before.inode);
+    QCOMPARE(stateOf(target), before);
+    QCOMPARE(inodeOf(target), inode);
     QCOMPARE(entriesOf(folder), entries);
 }
 
@@ -548,11 +556,11 @@ void TestSaveListing::inPlaceWithoutFallocate()
     const QString second = disk + u'/' + SecondName;
     QVERIFY(writeFile(target, OldContent));
     QCOMPARE(link(QFile::encodeName(target).constData(), QFile::encodeName(second).constData()), 0);
-    const FileState before = stateOf(target);
+    const ino_t inode = inodeOf(target);
 
     saveListing(target, QByteArray(length, 'n'));
     QCOMPARE(readAll(second), QByteArray(length, 'n'));
-    QCOMPARE(stateOf(target).inode, before.inode);
+    QCOMPARE(inodeOf(target), inode);
 }
 
 void TestSaveListing::extendedAttributesKept()
@@ -562,14 +570,14 @@ void TestSaveListing::extendedAttributesKept()
     const QByteArray native = QFile::encodeName(target);
     if (setxattr(native.constData(), "user.norvale", "kept", 4, 0) != 0)
         QSKIP("this file system keeps no user attributes");
-    const FileState before = stateOf(target);
+    const ino_t inode = inodeOf(target);
 
     saveListing(target, QByteArray(10, 'n'));
     QCOMPARE(readAll(target), QByteArray(10, 'n'));
     char value[8] = {};
     QCOMPARE(getxattr(native.constData(), "user.norvale", value, sizeof value), ssize_t(4));
     QCOMPARE(QByteArray(value), QByteArrayLiteral("kept"));
-    QCOMPARE(stateOf(target).inode, before.inode);
+    QCOMPARE(inodeOf(target), inode);
 }
 
 void TestSaveListing::deviceIsWrittenNotReplaced_data()
