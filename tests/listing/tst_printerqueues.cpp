@@ -174,6 +174,18 @@ void TestPrinterQueues::queuePage()
         }
     }
 
+    // The folder text in red, also for a grey-only printer, which greys it itself.
+    constexpr int renderDpi = 75;
+    const QImage rendered = renderPage(job, 1, renderDpi);
+    int red = 0;
+    for (int y = printable.top(); y < printable.top() + 60; y += 4) {
+        for (int x = printable.left() + ListingLayout::FolderTextX; x < printable.right(); x += 4) {
+            const QRgb pixel = rendered.pixel(x * renderDpi / dpi, y * renderDpi / dpi);
+            red += qRed(pixel) > 180 && qGreen(pixel) < 90 && qBlue(pixel) < 90;
+        }
+    }
+    QVERIFY2(red > 0, "no red in the folder text");
+
     // Every name once, in order: page by page, column by column, line by line.
     std::sort(names.begin(), names.end(), [](const Placed &a, const Placed &b) {
         return std::tuple(a.word.page, a.at.x(), a.at.y()) < std::tuple(b.word.page, b.at.x(), b.at.y());
