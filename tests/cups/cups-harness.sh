@@ -170,11 +170,23 @@ make_serverbin() {
     fi
 }
 
+# The PPD line of one paper (name:width:length:left:bottom:right:top) for one keyword.
+paper_line() {
+    local keyword=$1 fields
+    IFS=: read -r -a fields <<<"$2"
+    case $keyword in
+        PageSize | PageRegion)
+            echo "*$keyword ${fields[0]}: \"<</PageSize[${fields[1]} ${fields[2]}]>>setpagedevice\"" ;;
+        ImageableArea) echo "*$keyword ${fields[0]}: \"${fields[3]} ${fields[4]} ${fields[5]} ${fields[6]}\"" ;;
+        PaperDimension) echo "*$keyword ${fields[0]}: \"${fields[1]} ${fields[2]}\"" ;;
+    esac
+}
+
 # A PPD for a printer that takes PDF as it is: the daemon hands the job
 # unchanged to the backend, while the PPD gives the queue its papers, their
 # printable areas, its default paper and whether it prints colour.
 write_ppd() {
-    local file=$1 name=$2 colour=$3 default=$4 paper keyword fields
+    local file=$1 name=$2 colour=$3 default=$4 paper keyword
     shift 4
     {
         cat <<PPD
@@ -204,20 +216,15 @@ PPD
             echo "*OrderDependency: 10 AnySetup *$keyword"
             echo "*Default$keyword: $default"
             for paper in "$@"; do
-                IFS=: read -r -a fields <<<"$paper"
-                echo "*$keyword ${fields[0]}: \"<</PageSize[${fields[1]} ${fields[2]}]>>setpagedevice\""
+                paper_line "$keyword" "$paper"
             done
             echo "*CloseUI: *$keyword"
         done
-        echo "*DefaultImageableArea: $default"
-        for paper in "$@"; do
-            IFS=: read -r -a fields <<<"$paper"
-            echo "*ImageableArea ${fields[0]}: \"${fields[3]} ${fields[4]} ${fields[5]} ${fields[6]}\""
-        done
-        echo "*DefaultPaperDimension: $default"
-        for paper in "$@"; do
-            IFS=: read -r -a fields <<<"$paper"
-            echo "*PaperDimension ${fields[0]}: \"${fields[1]} ${fields[2]}\""
+        for keyword in ImageableArea PaperDimension; do
+            echo "*Default$keyword: $default"
+            for paper in "$@"; do
+                paper_line "$keyword" "$paper"
+            done
         done
     } >"$file"
 }
