@@ -213,43 +213,49 @@ void TestPrinterQueues::defaultDestination_data()
 {
     QTest::addColumn<QString>("lpdest");
     QTest::addColumn<QString>("printer");
-    QTest::addColumn<QString>("lpoptionsDefault"); // set with lpoptions -d
+    QTest::addColumn<QList<QStringList>>("lpoptions"); // the user's choices, one lpoptions call each
     QTest::addColumn<QString>("queue");
     QTest::addColumn<QString>("page");
 
-    QTest::newRow("the server's default") << QString() << QString() << QString() << u"capture"_s << QString();
-    QTest::newRow("PRINTER") << QString() << u"letter"_s << QString() << u"letter"_s << u"2400 3300"_s;
-    QTest::newRow("LPDEST before PRINTER") << u"a5"_s << u"letter"_s << QString() << u"a5"_s << u"1600 2325"_s;
-    QTest::newRow("lpoptions -d") << QString() << QString() << u"noa4"_s << u"noa4"_s << u"2400 3900"_s;
-    QTest::newRow("PRINTER before lpoptions -d") << QString() << u"a5"_s << u"noa4"_s << u"a5"_s << u"1600 2325"_s;
+    const QList<QStringList> none;
+    const QStringList lpoptionsNoa4{ u"-d"_s, u"noa4"_s };
+    QTest::newRow("the server's default") << QString() << QString() << none << u"capture"_s << QString();
+    QTest::newRow("PRINTER") << QString() << u"letter"_s << none << u"letter"_s << u"2400 3300"_s;
+    QTest::newRow("LPDEST before PRINTER") << u"a5"_s << u"letter"_s << none << u"a5"_s << u"1600 2325"_s;
+    QTest::newRow("lpoptions -d") << QString() << QString() << QList<QStringList>{ lpoptionsNoa4 } << u"noa4"_s
+                                  << u"2400 3900"_s;
+    QTest::newRow("PRINTER before lpoptions -d")
+            << QString() << u"a5"_s << QList<QStringList>{ lpoptionsNoa4 } << u"a5"_s << u"1600 2325"_s;
     // An instance of a queue with options of its own: the page turned on the queue's paper.
     QTest::newRow("lpoptions -d of an instance, turned")
-            << QString() << QString() << u"letter/turned"_s << u"letter"_s << u"3300 2400"_s;
-    QTest::newRow("LPDEST naming no queue") << u"gone"_s << u"letter"_s << QString() << QString() << QString();
+            << QString() << QString()
+            << QList<QStringList>{ QStringList{ u"-p"_s, u"letter/turned"_s, u"-o"_s, u"orientation-requested=4"_s },
+                      QStringList{ u"-d"_s, u"letter/turned"_s } }
+            << u"letter"_s << u"3300 2400"_s;
+    // The user's default paper for the queue, with that paper's printable area.
+    QTest::newRow("lpoptions media of the queue")
+            << QString() << u"letter"_s
+            << QList<QStringList>{ QStringList{ u"-p"_s, u"letter"_s, u"-o"_s, u"media=A4"_s } } << u"letter"_s
+            << u"2375 3400"_s;
+    QTest::newRow("LPDEST naming no queue") << u"gone"_s << u"letter"_s << none << QString() << QString();
 }
 
 void TestPrinterQueues::defaultDestination()
 {
     QFETCH(QString, lpdest);
     QFETCH(QString, printer);
-    QFETCH(QString, lpoptionsDefault);
+    QFETCH(QList<QStringList>, lpoptions);
     QFETCH(QString, queue);
     QFETCH(QString, page);
 
     QTemporaryDir home;
     QProcessEnvironment environment = clientEnvironment(home);
+    for (const QStringList &arguments : lpoptions)
+        QVERIFY(runLpoptions(arguments, environment));
     if (!lpdest.isNull())
         environment.insert(u"LPDEST"_s, lpdest);
     if (!printer.isNull())
         environment.insert(u"PRINTER"_s, printer);
-    if (!lpoptionsDefault.isNull()) {
-        QProcessEnvironment plain = environment;
-        plain.remove(u"LPDEST"_s);
-        plain.remove(u"PRINTER"_s);
-        if (lpoptionsDefault.contains(u'/'))
-            QVERIFY(runLpoptions({ u"-p"_s, lpoptionsDefault, u"-o"_s, u"orientation-requested=4"_s }, plain));
-        QVERIFY(runLpoptions({ u"-d"_s, lpoptionsDefault }, plain));
-    }
 
     const QStringList queues{ u"capture"_s, u"letter"_s, u"a5"_s, u"noa4"_s };
     QHash<QString, qsizetype> before;
