@@ -2,9 +2,11 @@
 
 #include "Exceptions.h"
 #include "Image.h"
+#include "PrintDestination.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -19,6 +21,27 @@ constexpr qsizetype maxDocNameLength = 31;
 void letWaitingEventsRun()
 {
     QCoreApplication::processEvents();
+}
+
+// Puts the device on the destination's default paper, turned as the
+// destination asks, and returns the printable area in device pixels. The
+// device then draws from the paper's top-left corner: the printable area of a
+// turned page is not one that Qt would accept as margins.
+QRect usePaper(QPrinter &device, const QPageSize &paper, PageTurn turn)
+{
+    QPageLayout page = device.pageLayout();
+    // A destination that describes no paper, such as a raw queue, keeps Qt's page.
+    if (paper.isValid()) {
+        // Qt takes the printer's own name for the paper, the one that the job asks for.
+        device.setPageSize(paper);
+        QPageLayout upright = device.pageLayout();
+        upright.setUnits(QPageLayout::Point);
+        page = QPageLayout(upright.pageSize(), pageOrientation(turn), turnedMargins(upright.minimumMargins(), turn),
+                           QPageLayout::Point);
+        device.setPageOrientation(page.orientation());
+    }
+    device.setFullPage(true);
+    return page.paintRectPixels(TPrinter::Resolution);
 }
 
 } // namespace
@@ -36,15 +59,18 @@ QPrinter &TPrinter::printer()
 {
     if (m_printer)
         return *m_printer;
-    const QPrinterInfo found = QPrinterInfo::defaultPrinter();
-    // Null also when the default names no installed printer (a stale LPDEST or lpoptions entry).
+    const std::optional<PrintDestination> destination = defaultPrintDestination();
+    // Qt's description of the destination: its papers, their printable areas, its default paper.
+    const QPrinterInfo found = destination ? QPrinterInfo::printerInfo(destination->name) : QPrinterInfo();
     if (found.isNull())
         throw EPrinter(Messages::noDefaultPrinter());
-    m_printer = std::make_unique<QPrinter>(found, QPrinter::HighResolution);
-    m_printer->setResolution(Resolution);
-    m_printer->setOutputFormat(QPrinter::NativeFormat);
+    auto device = std::make_unique<QPrinter>(found, QPrinter::HighResolution);
+    device->setResolution(Resolution);
+    device->setOutputFormat(QPrinter::NativeFormat);
     // A CUPS queue may default to grey scale, which would print the red header grey.
-    m_printer->setColorMode(QPrinter::Color);
+    device->setColorMode(QPrinter::Color);
+    m_printable = usePaper(*device, found.defaultPageSize(), destination->turn);
+    m_printer = std::move(device);
     return *m_printer;
 }
 
@@ -74,6 +100,7 @@ void TPrinter::BeginDoc()
     auto surface = std::make_unique<QPainter>();
     if (!surface->begin(&device))
         throw EPrinter(Messages::invalidPrinter());
+    surface->translate(m_printable.topLeft());
     m_painter = std::move(surface);
     applyFont();
     letWaitingEventsRun();
@@ -97,12 +124,14 @@ void TPrinter::EndDoc()
 
 int TPrinter::PageWidth()
 {
-    return printer().width();
+    printer();
+    return m_printable.width();
 }
 
 int TPrinter::PageHeight()
 {
-    return printer().height();
+    printer();
+    return m_printable.height();
 }
 
 void TPrinter::setFont(const TFontSpec &font, int screenDpi)

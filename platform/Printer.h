@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <memory>
@@ -12,13 +13,15 @@
 class QPainter;
 class QPrinter;
 
-// The printer object: print jobs on the system's default printer with its
-// default page settings. Positions are device pixels at 300 per inch from the
-// top-left corner of the printable area. The default printer is looked up at
-// the first job (or page size) that needs it, again after each lookup that
-// found none, and once found serves every later job until the program ends.
-// While a job is open, waiting window events run when it begins, at each new
-// page and before it ends, so the window stays responsive. Failures are EPrinter.
+// The printer object: print jobs on the default destination, the one that lp
+// prints on when given none, with that destination's default paper, turn of
+// the page and printable area; each job asks the printing system for that
+// paper. Positions are device pixels at 300 per inch from the top-left corner
+// of the printable area. The destination is looked up at the first job (or
+// page size) that needs it, again after each lookup that found none, and once
+// found serves every later job, with the page it had then, until the program
+// ends. While a job is open, waiting window events run when it begins, at each
+// new page and before it ends, so the window stays responsive. Failures are EPrinter.
 class TPrinter
 {
 public:
@@ -40,7 +43,8 @@ public:
     void EndDoc();
     bool Printing() const;
 
-    // The printable area in device pixels.
+    // The printable area in device pixels. A destination that does not
+    // describe its paper (a raw queue) gets Qt's page for it.
     int PageWidth();
     int PageHeight();
 
@@ -62,6 +66,8 @@ private:
 
     QString m_title;
     std::unique_ptr<QPrinter> m_printer;
+    // In device pixels from the paper's top-left corner, where the device draws from.
+    QRect m_printable;
     std::unique_ptr<QPainter> m_painter;
     QFont m_font;
     QColor m_fontColor = Qt::black;

@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
     fonts-liberation
     xvfb xauth
-    cups cups-client cups-bsd cups-filters
+    cups cups-client cups-bsd cups-filters libcups2-dev
     poppler-utils
     imagemagick enscript ghostscript
     desktop-file-utils appstream

@@ -10,11 +10,13 @@ norvale_add_test(tst_savelisting SOURCES listing/tst_savelisting.cpp LIBS norval
 target_compile_definitions(tst_savelisting PRIVATE SAVELISTING_HELPER="$<TARGET_FILE:savelisting_helper>")
 add_dependencies(tst_savelisting savelisting_helper)
 
-# Printing: a private CUPS daemon whose queue keeps each job as PDF, started
-# afresh for the run (a daemon left by an interrupted run is stopped first).
+# Printing: a private CUPS daemon whose queues keep each job as PDF, the raw
+# default queue and the PPD queues with papers of their own, started afresh
+# for the run (a daemon left by an interrupted run is stopped first).
 set(norvale_cups_dir ${CMAKE_BINARY_DIR}/cups)
 set(norvale_cups_harness ${PROJECT_SOURCE_DIR}/tests/cups/cups-harness.sh)
-add_test(NAME cups_start COMMAND sh -c "\"$0\" stop \"$1\" 2>/dev/null; exec \"$0\" start \"$1\""
+add_test(NAME cups_start
+    COMMAND sh -c "\"$0\" stop \"$1\" 2>/dev/null; exec \"$0\" start \"$1\" --paper-queues"
     ${norvale_cups_harness} ${norvale_cups_dir})
 add_test(NAME cups_stop COMMAND ${norvale_cups_harness} stop ${norvale_cups_dir})
 set_tests_properties(cups_start PROPERTIES FIXTURES_SETUP cups)
@@ -35,3 +37,11 @@ target_link_libraries(printer_helper PRIVATE norvale_options norvale_listing nor
 norvale_add_test(tst_printer_faults SOURCES listing/tst_printer_faults.cpp LIBS norvale_captured_jobs)
 target_compile_definitions(tst_printer_faults PRIVATE PRINTER_HELPER="$<TARGET_FILE:printer_helper>")
 add_dependencies(tst_printer_faults printer_helper)
+
+# The PPD queues of the test daemon, and the choice of the default destination.
+norvale_add_test(tst_printerqueues SOURCES listing/tst_printerqueues.cpp
+    LIBS norvale_listing_core norvale_captured_jobs
+    ENV "CUPS_SERVER=${norvale_cups_dir}/cups.sock")
+target_compile_definitions(tst_printerqueues PRIVATE PRINTER_HELPER="$<TARGET_FILE:printer_helper>")
+add_dependencies(tst_printerqueues printer_helper)
+set_tests_properties(tst_printerqueues PROPERTIES FIXTURES_REQUIRED cups RESOURCE_LOCK cups)

@@ -1,5 +1,5 @@
-// "Imprimer" in the real window, printing to a private CUPS daemon whose queue
-// keeps each job as PDF.
+// "Imprimer" in the real window, printing to a private CUPS daemon on its US
+// Letter queue (tests/cups/cups-harness.sh), which keeps each job as PDF.
 #include "Application.h"
 #include "CapturedJobs.h"
 #include "ListingLayout.h"
@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void clickPrintsOneJob();
     void twoClicksPrintTwoJobs();
     void clickWhilePrintingIsRefused();
+    void letterPageLayout();
 
 private:
     // The jobs that came in after before, once count of them are there.
@@ -92,7 +94,8 @@ void TestPrintWindow::initTestCase()
     const QString socket = qEnvironmentVariable("CUPS_SERVER");
     QVERIFY2(socket.endsWith(u"/cups.sock"_s), "CUPS_SERVER must name the socket of the test daemon");
     useCupsClientEnvironment(socket, m_home.path());
-    m_jobs = socket.chopped(u"cups.sock"_s.size()) + u"jobs"_s;
+    qputenv("PRINTER", "letter");
+    m_jobs = socket.chopped(u"cups.sock"_s.size()) + u"queues/letter"_s;
 
     m_application = std::make_unique<TApplication>();
     m_application->setTitle(u"Norvale"_s);
@@ -194,6 +197,50 @@ void TestPrintWindow::clickWhilePrintingIsRefused()
     QCOMPARE(jobs.size(), 1);
     checkListing(jobs.first(), *form);
     QCOMPARE(capturedJobs(m_jobs).size(), before + 1);
+}
+
+void TestPrintWindow::letterPageLayout()
+{
+    // US Letter with a printable area of 8 x 11 inches, 75 pixels from the
+    // paper's left edge: 41 names a column, two columns, 82 names a page.
+    const QPoint printableCorner(75, 0);
+    const QStringList names = numberedNames(83);
+    PrintWindow window(names);
+    QVERIFY(window.ready());
+    QCOMPARE(Printer()->PageWidth(), 2400);
+    QCOMPARE(Printer()->PageHeight(), 3300);
+    const qsizetype before = capturedJobs(m_jobs).size();
+
+    window.clickPrint();
+    const QStringList jobs = newJobs(before, 1);
+    QCOMPARE(jobs.size(), 1);
+    const QString job = jobs.first();
+    QCOMPARE(pdfPageSize(job), QSizeF(612, 792));
+    QCOMPARE(jobOption(job, u"media"_s), u"Letter"_s);
+    QCOMPARE(pdfPageCount(job), 2);
+    checkListing(job, window.form());
+
+    struct Expected
+    {
+        int index;
+        int page;
+        QPoint at;
+    };
+    const QList<Expected> expected{ { 0, 1, { 0, 200 } },
+                                    { 40, 1, { 0, 3200 } },
+                                    { 41, 1, { 1000, 200 } },
+                                    { 81, 1, { 1000, 3200 } },
+                                    { 82, 2, { 0, 200 } } };
+    const QList<PdfWord> words = pdfWords(job);
+    for (const Expected &e : expected) {
+        const auto word = std::find_if(words.begin(), words.end(),
+                                       [&](const PdfWord &w) { return w.text == names.at(e.index); });
+        QVERIFY(word != words.end());
+        QCOMPARE(word->page, e.page);
+        const QPointF at = word->box.topLeft() * TPrinter::Resolution / 72.0 - QPointF(printableCorner);
+        QVERIFY2(qAbs(at.x() - e.at.x()) <= 2 && qAbs(at.y() - e.at.y()) <= 2,
+                 qPrintable(u"%1 at %2,%3"_s.arg(word->text).arg(at.x()).arg(at.y())));
+    }
 }
 
 QTEST_MAIN(TestPrintWindow)

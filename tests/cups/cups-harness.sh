@@ -1,10 +1,16 @@
 #!/bin/bash
 # A private CUPS daemon for the printing tests. It lives entirely in one
-# folder, answers on its own Unix socket only, and its one queue hands every
-# job, unchanged, to the capture backend. The machine's own CUPS is never
-# read for settings, written or talked to.
+# folder, answers on its own Unix socket only, and its queues hand every job,
+# unchanged, to the capture backend. The machine's own CUPS is never read for
+# settings, written or talked to.
 #
-#   cups-harness.sh start DIR [--no-queue]   prints: export CUPS_SERVER=DIR/cups.sock
+# The raw queue "capture", the default destination, keeps its jobs in
+# DIR/jobs. With --paper-queues the daemon also has the PPD queues of
+# paper_queues below, each keeping its jobs in DIR/queues/NAME: queues with
+# a paper and a printable area of their own, as ordinary printers have.
+#
+#   cups-harness.sh start DIR [--no-queue | --paper-queues]
+#                                          prints: export CUPS_SERVER=DIR/cups.sock
 #   cups-harness.sh stop DIR
 #   cups-harness.sh wait-jobs DIR N [TIMEOUT-SECONDS]
 set -euo pipefail
@@ -14,13 +20,28 @@ system_serverbin=/usr/lib/cups
 start_timeout=30
 socket_name=/cups.sock
 
+# The PPD queues: name, colour device, default paper, then each paper as
+# name:width:length:left:bottom:right:top, the paper and its printable
+# (imageable) area in points. The tests that print on them expect these values.
+paper_queues=(
+    "letter True Letter Letter:612:792:18:0:594:792 A4:595:842:13:13:583:829"
+    "a5 True A5 A5:420:595:18:19:402:577 A4:595:842:13:13:583:829"
+    "roll True w216h720 w216h720:216:720:6:12:210:708"
+    "label True w504h72 w504h72:504:72:12:0:492:72"
+    "noa4 True Legal Legal:612:1008:18:36:594:972 Letter:612:792:18:0:594:792"
+    "grey False A4 A4:595:842:13:13:583:829"
+    "landscape True Letter Letter:612:792:18:0:594:792"
+)
+# Queue defaults set on the server beside the PPD's own.
+landscape_default=orientation-requested-default=4
+
 die() {
     echo "cups-harness: $*" >&2
     exit 1
 }
 
 usage() {
-    echo "usage: $0 start DIR [--no-queue] | stop DIR | wait-jobs DIR N [TIMEOUT]" >&2
+    echo "usage: $0 start DIR [--no-queue | --paper-queues] | stop DIR | wait-jobs DIR N [TIMEOUT]" >&2
     exit 2
 }
 
@@ -149,13 +170,90 @@ make_serverbin() {
     fi
 }
 
+# The PPD line of one paper (name:width:length:left:bottom:right:top) for one keyword.
+paper_line() {
+    local keyword=$1 fields
+    IFS=: read -r -a fields <<<"$2"
+    case $keyword in
+        PageSize | PageRegion)
+            echo "*$keyword ${fields[0]}: \"<</PageSize[${fields[1]} ${fields[2]}]>>setpagedevice\"" ;;
+        ImageableArea) echo "*$keyword ${fields[0]}: \"${fields[3]} ${fields[4]} ${fields[5]} ${fields[6]}\"" ;;
+        PaperDimension) echo "*$keyword ${fields[0]}: \"${fields[1]} ${fields[2]}\"" ;;
+    esac
+}
+
+# A PPD for a printer that takes PDF as it is: the daemon hands the job
+# unchanged to the backend, while the PPD gives the queue its papers, their
+# printable areas, its default paper and whether it prints colour.
+write_ppd() {
+    local file=$1 name=$2 colour=$3 default=$4 paper keyword
+    shift 4
+    {
+        cat <<PPD
+*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "CAPTURE.PPD"
+*Manufacturer: "Norvale tests"
+*Product: "(Capture)"
+*ModelName: "Capture $name"
+*ShortNickName: "Capture $name"
+*NickName: "Capture $name"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: $colour
+*DefaultColorSpace: $([[ $colour == True ]] && echo RGB || echo Gray)
+*FileSystem: False
+*Throughput: "1"
+*TTRasterizer: Type42
+*cupsFilter2: "application/pdf application/pdf 0 -"
+*DefaultResolution: 300dpi
+PPD
+        for keyword in PageSize PageRegion; do
+            echo "*OpenUI *$keyword/Media Size: PickOne"
+            echo "*OrderDependency: 10 AnySetup *$keyword"
+            echo "*Default$keyword: $default"
+            for paper in "$@"; do
+                paper_line "$keyword" "$paper"
+            done
+            echo "*CloseUI: *$keyword"
+        done
+        for keyword in ImageableArea PaperDimension; do
+            echo "*Default$keyword: $default"
+            for paper in "$@"; do
+                paper_line "$keyword" "$paper"
+            done
+        done
+    } >"$file"
+}
+
+add_paper_queues() {
+    local dir=$1 entry name
+    mkdir -p "$dir/ppd"
+    for entry in "${paper_queues[@]}"; do
+        # shellcheck disable=SC2086  # one field a word
+        set -- $entry
+        name=$1
+        write_ppd "$dir/ppd/$name.ppd" "$@"
+        mkdir -p "$dir/queues/$name"
+        lpadmin -h "$dir/cups.sock" -p "$name" -E -v "capture:$dir/queues/$name" -P "$dir/ppd/$name.ppd" \
+            -D "Job capture, $3" 2>>"$dir/log/lpadmin.err" || return 1
+    done
+    lpadmin -h "$dir/cups.sock" -p landscape -o "$landscape_default" 2>>"$dir/log/lpadmin.err"
+}
+
 cmd_start() {
-    local dir queue=1 pid deadline
+    local dir queue=1 papers=0 pid deadline
     (( $# >= 1 && $# <= 2 )) || usage
     dir=$(folder_of "$1")
     if (( $# == 2 )); then
-        [[ $2 == --no-queue ]] || usage
-        queue=0
+        case $2 in
+            --no-queue) queue=0 ;;
+            --paper-queues) papers=1 ;;
+            *) usage ;;
+        esac
     fi
     command -v cupsd >/dev/null || [[ -x /usr/sbin/cupsd ]] || die "cupsd is not installed"
     if pid=$(daemon_pid "$dir"); then
@@ -163,7 +261,8 @@ cmd_start() {
     fi
 
     mkdir -p "$dir"
-    rm -rf "${dir:?}/etc" "$dir/spool" "$dir/cache" "$dir/state" "$dir/log" "$dir/serverbin" "$dir/jobs"
+    rm -rf "${dir:?}/etc" "$dir/spool" "$dir/cache" "$dir/state" "$dir/log" "$dir/serverbin" "$dir/jobs" \
+        "$dir/ppd" "$dir/queues"
     rm -f "$dir/cups.sock" "$dir/cupsd.pid" "$dir/cupsd.conf" "$dir/cups-files.conf"
     mkdir -p "$dir/etc" "$dir/spool/tmp" "$dir/cache" "$dir/state" "$dir/log" "$dir/jobs"
     write_config "$dir"
@@ -198,6 +297,11 @@ cmd_start() {
             cmd_stop "$dir" >/dev/null 2>&1 || true
             die "could not set up the capture queue"
         fi
+    fi
+    if (( papers )) && ! add_paper_queues "$dir"; then
+        cat "$dir/log/lpadmin.err" >&2
+        cmd_stop "$dir" >/dev/null 2>&1 || true
+        die "could not set up the paper queues"
     fi
     echo "export CUPS_SERVER=$dir/cups.sock"
 }

@@ -40,6 +40,18 @@ QString jobTitle(const QString &pdf)
     return QString::fromUtf8(file.readAll());
 }
 
+QString jobOption(const QString &pdf, const QString &name)
+{
+    QFile file(QFileInfo(pdf).path() + u'/' + QFileInfo(pdf).baseName() + u".options"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QRegularExpression option(u"(?:^| )"_s + QRegularExpression::escape(name) + u"(?:=([^ ]*))?(?: |$)"_s);
+    const QRegularExpressionMatch match = option.match(QString::fromUtf8(file.readAll()));
+    if (!match.hasMatch())
+        return {};
+    return match.captured(1).isNull() ? u""_s : match.captured(1);
+}
+
 QByteArray toolOutput(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
 {
     QProcess tool;
@@ -57,6 +69,19 @@ int pdfPageCount(const QString &pdf)
     static const QRegularExpression pagesLine(u"^Pages:\\s+(\\d+)$"_s, QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = pagesLine.match(QString::fromUtf8(toolOutput(u"pdfinfo"_s, { pdf })));
     return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+QSizeF pdfPageSize(const QString &pdf)
+{
+    static const QRegularExpression sizeLine(u"^Page size:\\s+([0-9.]+) x ([0-9.]+) pts"_s,
+                                             QRegularExpression::MultilineOption);
+    static const QRegularExpression turnLine(u"^Page rot:\\s+(\\d+)$"_s, QRegularExpression::MultilineOption);
+    const QString info = QString::fromUtf8(toolOutput(u"pdfinfo"_s, { pdf }));
+    const QRegularExpressionMatch size = sizeLine.match(info);
+    if (!size.hasMatch())
+        return {};
+    const QSizeF page(size.captured(1).toDouble(), size.captured(2).toDouble());
+    return turnLine.match(info).captured(1).toInt() % 180 == 0 ? page : page.transposed();
 }
 
 QList<PdfWord> pdfWords(const QString &pdf)
@@ -137,6 +162,30 @@ void useCupsClientEnvironment(const QString &socket, const QString &home)
     qputenv("HOME", QFile::encodeName(home));
     qunsetenv("LPDEST");
     qunsetenv("PRINTER");
+}
+
+HelperProcess::HelperProcess(const QString &program, const QProcessEnvironment &environment)
+{
+    m_process.setProcessEnvironment(environment);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(program, {});
+}
+
+HelperProcess::~HelperProcess()
+{
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(30000))
+        m_process.kill();
+}
+
+QString HelperProcess::ask(const QString &command)
+{
+    m_process.write(command.toUtf8() + '\n');
+    while (!m_process.canReadLine()) {
+        if (!m_process.waitForReadyRead(60000))
+            return u"no answer"_s;
+    }
+    return QString::fromUtf8(m_process.readLine()).trimmed();
 }
 
 namespace {

@@ -2,8 +2,10 @@
 
 #include <QImage>
 #include <QList>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -33,12 +35,16 @@ QStringList capturedJobs(const QString &jobsFolder);
 bool waitForJobs(const QString &jobsFolder, qsizetype count);
 // The job's title as the printing system received it.
 QString jobTitle(const QString &pdf);
+// The value of one of the job's options as the backend received them, null when absent.
+QString jobOption(const QString &pdf, const QString &name);
 
 // Runs a tool to its end and returns its standard output, empty on failure.
 QByteArray toolOutput(const QString &program, const QStringList &arguments,
                       const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 
 int pdfPageCount(const QString &pdf);
+// The size of the first page, in points, with its turn applied.
+QSizeF pdfPageSize(const QString &pdf);
 QList<PdfWord> pdfWords(const QString &pdf);
 QList<PdfImageUse> pdfImages(const QString &pdf);
 QImage renderPage(const QString &pdf, int page, int dpi);
@@ -47,6 +53,23 @@ QImage renderPage(const QString &pdf, int page, int dpi);
 // user's or the machine's printer choices (LPDEST, PRINTER, lpoptions) applies.
 QProcessEnvironment cupsClientEnvironment(const QString &socket, const QString &home);
 void useCupsClientEnvironment(const QString &socket, const QString &home);
+
+// A program talked to one command a line, each answered by one line: the
+// printer helper, which keeps the printer it found until it ends.
+class HelperProcess
+{
+public:
+    HelperProcess(const QString &program, const QProcessEnvironment &environment);
+    ~HelperProcess();
+    HelperProcess(const HelperProcess &) = delete;
+    HelperProcess &operator=(const HelperProcess &) = delete;
+
+    // The answer without its line end, or "no answer" after 60 s of silence.
+    QString ask(const QString &command);
+
+private:
+    QProcess m_process;
+};
 
 // A private daemon in a folder of its own, stopped when this goes.
 class PrivateCups

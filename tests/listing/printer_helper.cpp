@@ -1,8 +1,10 @@
 // Prints listings on command, for the cases that need a printing set-up of
 // their own: the printer object keeps the printer it found until the program
-// ends. Reads "print N" lines from standard input and answers each with one
-// line on standard output: "printed" once a listing of N names was handed to
-// the printing system, else "failed: " and the message.
+// ends. Reads commands from standard input, one a line, and answers each with
+// one line on standard output, or "failed: " and the message:
+//   print N   "printed" once a listing of the names file0.txt to file<N-1>.txt
+//             under the folder text "/helper" was handed to the printing system
+//   page      the printable area's width and height in device pixels, "W H"
 #include "Exceptions.h"
 #include "NorvaleAssets.h"
 #include "Printer.h"
@@ -27,18 +29,20 @@ int main(int argc, char **argv)
     std::string line;
     while (std::getline(std::cin, line)) {
         const QStringList command = QString::fromStdString(line).split(u' ', Qt::SkipEmptyParts);
-        if (command.size() == 2 && command.at(0) == u"print"_s) {
-            QStringList names;
-            for (int i = 0; i < command.at(1).toInt(); ++i)
-                names.append(u"file%1.txt"_s.arg(i));
-            try {
+        try {
+            if (command.size() == 2 && command.at(0) == u"print"_s) {
+                QStringList names;
+                for (int i = 0; i < command.at(1).toInt(); ++i)
+                    names.append(u"file%1.txt"_s.arg(i));
                 printListingOn(*Printer(), banner, Qt::white, font, names, u"/helper"_s);
                 std::cout << "printed";
-            } catch (const EPrinter &e) {
-                std::cout << "failed: " << e.Message().toStdString();
+            } else if (command == QStringList{ u"page"_s }) {
+                std::cout << Printer()->PageWidth() << ' ' << Printer()->PageHeight();
+            } else {
+                std::cout << "unknown command";
             }
-        } else {
-            std::cout << "unknown command";
+        } catch (const EPrinter &e) {
+            std::cout << "failed: " << e.Message().toStdString();
         }
         std::cout << std::endl;
     }

@@ -16,37 +16,13 @@ namespace {
 
 const QString noPrinterAnswer = u"failed: Aucune imprimante par défaut sélectionnée"_s;
 
-// printer_helper, talked to one command a line.
-class Helper
+class Helper : public HelperProcess
 {
 public:
     explicit Helper(const QProcessEnvironment &environment)
+        : HelperProcess(QStringLiteral(PRINTER_HELPER), environment)
     {
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(PRINTER_HELPER), {});
     }
-    ~Helper()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(30000))
-            m_process.kill();
-    }
-    Helper(const Helper &) = delete;
-    Helper &operator=(const Helper &) = delete;
-
-    QString ask(const QString &command)
-    {
-        m_process.write(command.toUtf8() + '\n');
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(60000))
-                return u"no answer"_s;
-        }
-        return QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-
-private:
-    QProcess m_process;
 };
 
 enum class SetUp { NoDaemon, DaemonWithoutQueue, DefaultNamesNoPrinter };

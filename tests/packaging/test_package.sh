@@ -49,7 +49,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # The run-time packages, without versions: the libraries the program links
 # (from dpkg-shlibdeps) and the fonts that stand in for the layout's faces.
 # The sanitizers' run-time libraries come with a sanitized build only.
-expected="fonts-liberation libc6 libgcc-s1 libqt6core6 libqt6gui6 libqt6printsupport6 libqt6widgets6 libstdc++6"
+expected="fonts-liberation libc6 libcups2 libgcc-s1 libqt6core6 libqt6gui6 libqt6printsupport6 libqt6widgets6 libstdc++6"
 depends=$(field Depends | tr ',' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' |
     grep -Ev '^lib(asan|ubsan)[0-9]+$' | sort | tr '\n' ' ')
 [[ "$depends" == "$expected " ]] || fail "Depends: $(field Depends)"
