@@ -3,6 +3,8 @@
 #include "FontSpec.h"
 
 #include <QObject>
+#include <QPoint>
+#include <QRect>
 #include <QStringList>
 
 #include <optional>
@@ -51,7 +53,8 @@ public:
     // True when the user confirmed a name, which FileName then holds in full.
     bool Execute();
 
-    // The name filters of the Filter text ("text|mask|text|mask").
+    // The name filters of the Filter text ("text|mask|text|mask"), each
+    // "text (masks)"; the dialog shows the text alone.
     QStringList nameFilters() const;
     // The full path for a name the user typed, with DefaultExt added to a
     // name without an extension.
@@ -76,3 +79,7 @@ private:
     static std::optional<QString> s_nextAnswer;
     static QString s_lastOffered;
 };
+
+// Where a dialog of the given outer size opens in the available area of a
+// screen: centred horizontally, at a third of the free height from the top.
+QPoint dialogPosition(const QRect &available, const QSize &frame);
