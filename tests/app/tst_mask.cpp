@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -165,6 +166,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void steps_data();
     void steps();
+    void errorWhileTheListIsOpen();
     void tabSelectsWholeTextSoTypingReplacesIt();
     void okButtonLeavesTheFocusInTheBox();
     void typedMaskIsWrittenByTextButton();
@@ -319,6 +321,43 @@ void TestMask::steps()
     // The "Ok" button is in view exactly while the box is narrow.
     const QPoint okSpot = form.SpeedButton1->geometry().center();
     QCOMPARE(form.childAt(okSpot) == form.SpeedButton1, !wide);
+}
+
+// An arrow key in the opened list whose choice fails (the folder is gone):
+// the error box closes the list, as any window that takes the activation
+// does; the mask is stored all the same, the box keeps its text.
+void TestMask::errorWhileTheListIsOpen()
+{
+    MaskWindow window;
+    QVERIFY(window.ready());
+    TForm1 &form = window.form();
+    for (const QString &step : {u"click FileListBox1"_s, u"tab"_s, u"open"_s})
+        window.run(step);
+    window.removeFolder();
+    MessageBox::clearNextAnswer();
+    QString text;
+    bool listOpen = true;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        answer.stop();
+        text = box->text();
+        listOpen = form.FilterComboBox1->view()->isVisible();
+        box->button(QMessageBox::Ok)->click();
+    });
+    answer.start(20);
+    window.run(u"down"_s);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+
+    QCOMPARE(text, u"Fichier introuvable."_s);
+    QVERIFY(!listOpen);
+    QVERIFY(!form.FilterComboBox1->view()->isVisible());
+    QCOMPARE(form.FilterComboBox1->currentIndex(), 1);
+    QCOMPARE(form.FileListBox1->Mask(), u"*.txt"_s);
+    QCOMPARE(form.Edit1->text(), u"*.*"_s);
+    QCOMPARE(sorted(form.FileListBox1->Items().toStringList()), sorted(allNames));
 }
 
 void TestMask::tabSelectsWholeTextSoTypingReplacesIt()

@@ -320,7 +320,8 @@ private Q_SLOTS:
                               {u"xvfb-run"_s, u"-a"_s, u"-s"_s, u"-screen 0 1024x768x24"_s});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.report.value(u"title"_s), u"Norvale"_s);
-        QVERIFY2(leftNothingBehind(), qPrintable(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u' ')));
+        const QStringList left = QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QVERIFY2(leftNothingBehind(), qPrintable(left.join(u' ')));
     }
 };
 
