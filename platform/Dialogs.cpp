@@ -37,6 +37,15 @@ void keepNoDialogHistory()
         QSettings::setPath(format, QSettings::UserScope, u"/dev/null"_s);
 }
 
+// Where a window of the given outer size opens in the available area of a
+// screen: centred horizontally, at a third of the free height from the top.
+QPoint dialogPosition(const QRect &available, const QSize &frame)
+{
+    const int freeWidth = available.width() - frame.width();
+    const int freeHeight = qMax(0, available.height() - frame.height());
+    return {available.x() + freeWidth / 2, available.y() + freeHeight / 3};
+}
+
 // Places a dialog on a screen as it is shown, once its size is final.
 class PlaceWhenShown : public QObject
 {
@@ -61,13 +70,6 @@ private:
 };
 
 } // namespace
-
-QPoint dialogPosition(const QRect &available, const QSize &frame)
-{
-    const int freeWidth = available.width() - frame.width();
-    const int freeHeight = qMax(0, available.height() - frame.height());
-    return {available.x() + freeWidth / 2, available.y() + freeHeight / 3};
-}
 
 QString TSaveDialog::completedName(const QString &chosen) const
 {

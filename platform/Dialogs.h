@@ -3,8 +3,6 @@
 #include "FontSpec.h"
 
 #include <QObject>
-#include <QPoint>
-#include <QRect>
 #include <QStringList>
 
 #include <optional>
@@ -32,7 +30,9 @@ private:
 
 // The save-file dialog: modal, with its file types, the extension added to a
 // bare name, a question before an existing file is replaced, and the file
-// name confirmed last time offered again.
+// name confirmed last time offered again. It is Qt's own dialog, on the
+// active window's screen, centred, a third of the free height from the top;
+// it writes no history of its own into the user's settings.
 class TSaveDialog : public QObject
 {
     Q_OBJECT
@@ -79,7 +79,3 @@ private:
     static std::optional<QString> s_nextAnswer;
     static QString s_lastOffered;
 };
-
-// Where a dialog of the given outer size opens in the available area of a
-// screen: centred horizontally, at a third of the free height from the top.
-QPoint dialogPosition(const QRect &available, const QSize &frame);

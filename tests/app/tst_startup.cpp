@@ -51,7 +51,8 @@ QByteArray contentOf(const QString &path)
 // The real layout as JSON, for variants that cannot be built.
 QJsonObject realLayout()
 {
-    return QJsonDocument::fromJson(contentOf(qEnvironmentVariable("NORVALE_SOURCE_DIR") + u"/app/Unit1.json"_s)).object();
+    const QString path = qEnvironmentVariable("NORVALE_SOURCE_DIR") + u"/app/Unit1.json"_s;
+    return QJsonDocument::fromJson(contentOf(path)).object();
 }
 
 QJsonArray::iterator componentNamed(QJsonArray &components, const QString &name)
