@@ -9,9 +9,9 @@
 #include <QLocale>
 #include <QTranslator>
 
-int runNorvale(int argc, char *argv[], const QString &layoutResource)
+int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
 {
-    QApplication qtApp(argc, argv);
+    const std::unique_ptr<QApplication> qtApp = openApplication(argv[0]);
     QApplication::setApplicationName(QStringLiteral("norvale"));
     QApplication::setDesktopFileName(QStringLiteral("norvale"));
     // The platform's own texts, such as the save dialog's, in the user's language.
@@ -19,6 +19,9 @@ int runNorvale(int argc, char *argv[], const QString &layoutResource)
     if (qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
+    // The window's texts are French: it reads left to right, whatever
+    // direction the user's language would give the application.
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     TApplication app;
     return app.Run([&app, &layoutResource] {
         initNorvaleAssets();

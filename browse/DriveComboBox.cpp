@@ -4,6 +4,7 @@
 #include "DirectoryListBox.h"
 #include "Exceptions.h"
 #include "ListPicture.h"
+#include "OpenedListKeys.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ TDriveComboBox::TDriveComboBox(QWidget *parent) : TControl<QComboBox>(parent)
 {
     setEditable(false);
     setIconSize(QSize(16, 11));
+    chooseWithKeysInOpenedList(this);
     connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_silent)
             guardAction([this, index] { chooseDrive(index); });

@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "FileListBox.h"
+#include "OpenedListKeys.h"
 
 QList<FilterEntry> FilterEntries(const QString &filter)
 {
@@ -15,6 +16,7 @@ QList<FilterEntry> FilterEntries(const QString &filter)
 TFilterComboBox::TFilterComboBox(QWidget *parent) : TControl<QComboBox>(parent)
 {
     setEditable(false);
+    chooseWithKeysInOpenedList(this);
     // Only the user's choices (a click in the opened list, an arrow key, a
     // typed letter, the wheel) are reported, never a selection made by code.
     connect(this, &QComboBox::activated, this, [this](int index) { guardAction([this, index] { choose(index); }); });

@@ -6,9 +6,18 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <utility>
 
+class QApplication;
 class TForm;
+
+// Qt's application object for a program that has no options: Qt is given the
+// program's name alone, so its own options (-reverse, -style, -geometry...)
+// change nothing, while its environment variables still apply. Where no
+// display can be opened, one line on standard error says so and the process
+// ends with exit code 1, instead of Qt's abort. Call once, first.
+std::unique_ptr<QApplication> openApplication(char *programName);
 
 // The application object: title, icon, main window, message loop and the
 // default display of failures. One per process, reachable as Application.

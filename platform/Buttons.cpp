@@ -2,6 +2,8 @@
 
 #include "Image.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <qdrawutil.h>
 
@@ -34,6 +36,18 @@ TBitBtn::TBitBtn(QWidget *parent) : TControl<QPushButton>(parent)
     connect(this, &QPushButton::clicked, this, [this] { fireEvent(OnClick, this); });
 }
 
+void TBitBtn::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // One press, one click, as Space gives: a held key repeats nothing.
+        if (!event->isAutoRepeat())
+            click();
+        return;
+    }
+    TControl<QPushButton>::keyPressEvent(event);
+}
+
 void TBitBtn::setGlyph(const QImage &glyph)
 {
     m_glyph = glyph;
@@ -55,4 +69,20 @@ void TBitBtn::updateIcon()
     const QImage cell = m_glyph.copy(0, 0, m_glyph.width() / m_numGlyphs, m_glyph.height());
     setIcon(QIcon(QPixmap::fromImage(withLowerLeftTransparent(cell))));
     setIconSize(cell.size());
+}
+
+void releaseButtonsLeftDown()
+{
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+            if (QGuiApplication::mouseButtons() != Qt::NoButton)
+                return;
+            const QList<QWidget *> widgets = QApplication::allWidgets();
+            for (QWidget *widget : widgets) {
+                if (auto *button = qobject_cast<QAbstractButton *>(widget); button && button->isDown())
+                    button->setDown(false);
+            }
+        },
+        Qt::QueuedConnection);
 }

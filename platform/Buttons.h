@@ -49,9 +49,20 @@ public:
     TNotifyEvent getOnClick() const { return OnClick; }
     void setOnClick(const TNotifyEvent &handler) { OnClick = handler; }
 
+protected:
+    // Return and Enter press the focused button as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void updateIcon();
 
     QImage m_glyph;
     int m_numGlyphs = 1;
 };
+
+// A modal box that opens while a mouse press is on its way to a button (the
+// press moved the focus, and leaving the old control failed) takes the
+// release: the button would then stay drawn down. Called as such a box
+// closes, lets go of every button still down once the press has arrived,
+// without a click.
+void releaseButtonsLeftDown();

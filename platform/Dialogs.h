@@ -30,7 +30,9 @@ private:
 
 // The save-file dialog: modal, with its file types, the extension added to a
 // bare name, a question before an existing file is replaced, and the file
-// name confirmed last time offered again.
+// name confirmed last time offered again. It is Qt's own dialog, on the
+// active window's screen, centred, a third of the free height from the top;
+// it writes no history of its own into the user's settings.
 class TSaveDialog : public QObject
 {
     Q_OBJECT
@@ -51,7 +53,8 @@ public:
     // True when the user confirmed a name, which FileName then holds in full.
     bool Execute();
 
-    // The name filters of the Filter text ("text|mask|text|mask").
+    // The name filters of the Filter text ("text|mask|text|mask"), each
+    // "text (masks)"; the dialog shows the text alone.
     QStringList nameFilters() const;
     // The full path for a name the user typed, with DefaultExt added to a
     // name without an extension.

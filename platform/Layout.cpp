@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 Exception layoutError(const QString &what)
@@ -121,6 +123,8 @@ void LayoutLoader::load(QWidget *form, const QByteArray &layout)
     const QJsonDocument document = QJsonDocument::fromJson(layout, &parseError);
     if (document.isNull())
         throw layoutError(parseError.errorString());
+    if (!document.isObject())
+        throw layoutError(u"le document n'est pas un objet"_s);
     m_form = form;
     m_scale = screenScale();
     m_links.clear();
@@ -144,11 +148,10 @@ void LayoutLoader::load(QWidget *form, const QByteArray &layout)
         const QJsonArray settings = entry[u"settings"].toArray();
         for (const QJsonValue &setting : settings)
             applySetting(component, setting[0].toString(), setting[1]);
-        const int field = form->metaObject()->indexOfProperty(name.toUtf8().constData());
-        if (field >= 0)
-            form->metaObject()->property(field).write(form, QVariant::fromValue(component));
+        fillField(component);
         components << component;
     }
+    requireAllFields();
 
     for (const Link &link : std::as_const(m_links)) {
         QObject *target = nullptr;
@@ -175,6 +178,32 @@ void LayoutLoader::load(QWidget *form, const QByteArray &layout)
             widget->setFocus(Qt::OtherFocusReason);
             break;
         }
+    }
+}
+
+void LayoutLoader::fillField(QObject *component)
+{
+    const QMetaObject *meta = m_form->metaObject();
+    const int index = meta->indexOfProperty(component->objectName().toUtf8().constData());
+    if (index < 0)
+        return;
+    const QMetaProperty field = meta->property(index);
+    const QMetaObject *fieldClass = field.metaType().metaObject();
+    if (!isObjectPointer(field.metaType()) || !fieldClass || !component->metaObject()->inherits(fieldClass))
+        throw layoutError(u"la classe %1 ne convient pas au composant %2"_s
+                              .arg(QString::fromLatin1(component->metaObject()->className()), component->objectName()));
+    field.write(m_form, QVariant::fromValue(component));
+}
+
+// The handlers reach every component through the form's fields: a window with
+// one of them left empty is not built.
+void LayoutLoader::requireAllFields() const
+{
+    const QMetaObject *meta = m_form->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty field = meta->property(i);
+        if (isObjectPointer(field.metaType()) && !field.read(m_form).value<QObject *>())
+            throw layoutError(u"composant manquant %1"_s.arg(QString::fromLatin1(field.name())));
     }
 }
 

@@ -40,7 +40,9 @@ QByteArray readLayoutResource(const QString &resourcePath);
 // stored order; a setting naming a handler binds the form's method of that
 // name; links between components are made once all exist; the form's
 // property of a component's name receives the component. Anything unknown
-// (class, setting, handler, component) is a failure: the window is not built.
+// (class, setting, handler, component), a document that is not an object, a
+// component whose class does not fit its field or a field left empty is a
+// failure: the window is not built.
 class LayoutLoader
 {
 public:
@@ -60,6 +62,8 @@ private:
         QString target;
     };
 
+    void fillField(QObject *component);
+    void requireAllFields() const;
     void applySetting(QObject *object, const QString &name, const QJsonValue &value);
     void bindHandler(QObject *object, const QString &event, const QString &handler);
 

@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include "Buttons.h"
+
 std::optional<QMessageBox::StandardButton> MessageBox::s_nextAnswer;
 QString MessageBox::s_lastTitle;
 QString MessageBox::s_lastText;
@@ -14,7 +16,9 @@ QMessageBox::StandardButton MessageBox::critical(QWidget *parent, const QString 
         return *s_nextAnswer;
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
     box.setWindowModality(Qt::ApplicationModal);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+    releaseButtonsLeftDown();
+    return answer;
 }
 
 void MessageBox::setNextAnswer(QMessageBox::StandardButton answer) { s_nextAnswer = answer; }

@@ -78,6 +78,7 @@ inline QString invalidPrinter() { return QStringLiteral("Imprimante sélectionn�
 inline QString notPrinting() { return QStringLiteral("L'imprimante n'imprime pas pour l'instant"); }
 inline QString cannotCreateFile(const QString &path) { return QStringLiteral("Impossible de créer le fichier %1").arg(path); }
 inline QString writeError() { return QStringLiteral("Erreur d'écriture dans le flux"); }
+inline QString noDisplay() { return QStringLiteral("aucun affichage utilisable"); }
 inline QString cannotInsertLine() { return QStringLiteral("Impossible d'insérer une ligne"); }
 inline QString listIndexOutOfBounds(int index) { return QStringLiteral("Index de liste hors limites (%1)").arg(index); }
 } // namespace Messages

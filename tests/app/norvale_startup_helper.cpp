@@ -1,29 +1,107 @@
 // Starts Norvale as its own program does, for tst_startup to watch from outside.
-//   norvale_startup_helper show       the real layout; once the window is up,
-//                                     reports what the user sees and closes it
-//                                     the way the close box does
-//   norvale_startup_helper broken R   the layout resource R; the fatal box is
-//                                     recorded and reported instead of shown
+//   norvale_startup_helper show [ARG...]  the real layout; once the window is
+//                                         up, reports what the user sees and
+//                                         closes it the way the close box does.
+//                                         The other arguments go to Norvale,
+//                                         as a launcher would pass them
+//   norvale_startup_helper shot FILE [ARG...]  the same, saving a picture
+//                                         of the window to FILE before closing it
+//   norvale_startup_helper save FILE      the same, pressing "Créer un fichier
+//                                         texte" twice: reports the save
+//                                         dialog and cancels it, then saves
+//                                         the listing as FILE
+//   norvale_startup_helper broken L       the layout L (a resource or a file);
+//                                         the fatal box is recorded and
+//                                         reported instead of shown
 // Reports go to stdout as "key=value" lines; the exit code is Norvale's own.
 
 #include "Application.h"
-#include "Form.h"
 #include "MessageBox.h"
 #include "Startup.h"
+#include "Unit1.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
 #include <cstring>
 
+using namespace Qt::StringLiterals;
+
 namespace {
+
+QString mode;
+QString modeFile;
 
 void report(const char *key, const QString &value)
 {
     std::printf("%s=%s\n", key, qUtf8Printable(value));
     std::fflush(stdout);
+}
+
+QString rectText(const QRect &r)
+{
+    return u"%1,%2 %3x%4"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+QString directionText(Qt::LayoutDirection direction)
+{
+    return direction == Qt::LeftToRight ? u"ltr"_s : u"rtl"_s;
+}
+
+// Runs action while the application's modal dialog is a file dialog, until
+// the action has closed it.
+void whileFileDialogShows(const std::function<void(QFileDialog *)> &action)
+{
+    auto *poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, qApp, [poll, action] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        action(dialog);
+        if (!dialog->isVisible())
+            poll->deleteLater();
+    });
+    poll->start(20);
+}
+
+// Reports the dialog, its file types and where it stands, then cancels it.
+void reportSaveDialog(QFileDialog *dialog)
+{
+    QStringList types;
+    if (const auto *typeList = dialog->findChild<QComboBox *>(u"fileTypeCombo"_s)) {
+        for (int i = 0; i < typeList->count(); ++i)
+            types << typeList->itemText(i);
+    }
+    report("dialogTypes", types.join(u'|'));
+    report("dialogFrame", rectText(dialog->frameGeometry()));
+    report("dialogScreen", rectText(dialog->screen()->availableGeometry()));
+    report("dialogDirection", directionText(dialog->layoutDirection()));
+    dialog->reject();
+}
+
+// Types the full name into the dialog's name box and confirms it.
+void saveAs(QFileDialog *dialog)
+{
+    auto *name = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
+    if (!name)
+        qFatal("the save dialog has no name box");
+    name->setText(modeFile);
+    static_cast<QDialog *>(dialog)->accept();
+}
+
+void pressTextButtonTwice(TForm1 *form)
+{
+    whileFileDialogShows(reportSaveDialog);
+    form->BitBtn2->click();
+    whileFileDialogShows(saveAs);
+    form->BitBtn2->click();
 }
 
 void reportAndClose(TForm *form)
@@ -36,6 +114,13 @@ void reportAndClose(TForm *form)
     report("state", form->windowState() == Qt::WindowNoState ? QStringLiteral("normal") : QStringLiteral("other"));
     const QWidget *focus = QApplication::focusWidget();
     report("focus", focus ? focus->objectName() : QString());
+    report("style", QApplication::style()->name());
+    report("direction", directionText(QGuiApplication::layoutDirection()) + u' ' +
+                            directionText(form->layoutDirection()));
+    if (mode == u"shot")
+        report("saved", form->grab().save(modeFile, "PNG") ? u"yes"_s : u"no"_s);
+    if (mode == u"save")
+        pressTextButtonTwice(static_cast<TForm1 *>(form));
     form->windowHandle()->close();
 }
 
@@ -62,16 +147,20 @@ Q_COREAPP_STARTUP_FUNCTION(watchMainWindow)
 
 int main(int argc, char *argv[])
 {
-    if (argc >= 2 && std::strcmp(argv[1], "show") == 0)
+    if (argc >= 2)
+        mode = QString::fromUtf8(argv[1]);
+    if (argc >= 3)
+        modeFile = QString::fromLocal8Bit(argv[2]);
+    if (mode == u"show" || ((mode == u"shot" || mode == u"save") && argc >= 3))
         return runNorvale(argc, argv);
-    if (argc >= 3 && std::strcmp(argv[1], "broken") == 0) {
+    if (mode == u"broken" && argc == 3) {
         MessageBox::setNextAnswer(QMessageBox::Ok);
-        const int code = runNorvale(argc, argv, QString::fromUtf8(argv[2]));
+        const int code = runNorvale(argc, argv, modeFile);
         report("boxes", QString::number(MessageBox::shownCount()));
         report("boxTitle", MessageBox::lastTitle());
         report("boxText", MessageBox::lastText());
         return code;
     }
-    std::fprintf(stderr, "usage: %s show | broken <layout resource>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s show [ARG...] | shot FILE | save FILE | broken LAYOUT\n", argv[0]);
     return 2;
 }

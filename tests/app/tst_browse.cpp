@@ -214,20 +214,31 @@ class TestBrowse : public QObject
     // tells it; -1 when that volume is not in the list.
     int expectedDrive(const QString &folder) const { return driveIndex(mountPointOf(folder)); }
 
-    // Chooses a drive in the opened list with the keyboard: passing entries
-    // there only moves the highlight.
-    void chooseDrive(int index)
+    // Opens the drive list from the keyboard.
+    QAbstractItemView *openDriveList()
     {
         QComboBox *combo = form->DriveComboBox1;
         combo->setFocus();
         QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
         QAbstractItemView *popup = combo->view();
-        QTRY_VERIFY(popup->isVisible());
-        QTest::keyClick(popup, Qt::Key_Home);
-        for (int i = 0; i < index; ++i)
-            QTest::keyClick(popup, Qt::Key_Down);
-        QCOMPARE(popup->currentIndex().row(), index);
-        QTest::keyClick(popup, Qt::Key_Return);
+        if (!QTest::qWaitFor([popup] { return popup->isVisible(); }))
+            return nullptr;
+        return popup;
+    }
+
+    QPoint entryCentreIn(QAbstractItemView *popup, int index) const
+    {
+        return popup->visualRect(popup->model()->index(index, 0)).center();
+    }
+
+    // Chooses a drive with a click in the opened list: one drive change,
+    // whatever lies between (the arrow keys would enter each drive passed).
+    void chooseDrive(int index)
+    {
+        QAbstractItemView *popup = openDriveList();
+        QVERIFY(popup);
+        QTest::mouseMove(popup->viewport(), entryCentreIn(popup, index));
+        QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, entryCentreIn(popup, index));
         QTRY_VERIFY(!popup->isVisible());
     }
 
@@ -747,6 +758,44 @@ private Q_SLOTS:
         doubleClickEntry(u"disk1"_s);
         verifyShows(path(u"disk1"_s));
         QCOMPARE(form->DriveComboBox1->currentIndex(), one);
+        QCOMPARE(boxesShown(), 0);
+
+        form.reset();
+        QDir::setCurrent(u"/"_s);
+    }
+
+    // In the opened drive list, as on the closed one, each arrow key is a
+    // drive change; the mouse passing over the entries only highlights.
+    void arrowKeysInTheOpenedDriveList()
+    {
+        for (const QString &folder : {u"disk1"_s, u"disk2"_s})
+            QVERIFY(QDir(root).mkdir(folder));
+        RamDisk disk1(path(u"disk1"_s));
+        RamDisk disk2(path(u"disk2"_s));
+        if (!disk1.mounted() || !disk2.mounted())
+            QSKIP("cannot mount a RAM disk here");
+        openWindow(path(u"disk1"_s));
+        const int one = driveIndex(path(u"disk1"_s));
+        const int two = driveIndex(path(u"disk2"_s));
+        QCOMPARE(two, one + 1);
+
+        QAbstractItemView *popup = openDriveList();
+        QVERIFY(popup);
+        QTest::keyClick(popup, Qt::Key_Down);
+        QVERIFY(popup->isVisible());
+        verifyShows(path(u"disk2"_s));
+        QTest::keyClick(popup, Qt::Key_Up);
+        verifyShows(path(u"disk1"_s));
+        QCOMPARE(reads, 2);
+
+        // From a pixel away: Qt drops a move to where the mouse already is.
+        QTest::mouseMove(popup->viewport(), entryCentreIn(popup, two) - QPoint(1, 1));
+        QTest::mouseMove(popup->viewport(), entryCentreIn(popup, two));
+        QTRY_COMPARE(popup->currentIndex().row(), two);
+        QTest::keyClick(popup, Qt::Key_Escape);
+        QTRY_VERIFY(!popup->isVisible());
+        verifyShows(path(u"disk1"_s));
+        QCOMPARE(reads, 2);
         QCOMPARE(boxesShown(), 0);
 
         form.reset();

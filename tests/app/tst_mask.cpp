@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -82,11 +83,25 @@ public:
         QTRY_VERIFY(!view->isVisible());
     }
 
+    // A key goes to the opened list while there is one, as on a desktop.
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
     {
-        QWidget *focus = QApplication::focusWidget();
+        QWidget *popup = QApplication::activePopupWidget();
+        QWidget *focus = popup ? popup->focusWidget() : QApplication::focusWidget();
         QVERIFY(focus);
         QTest::keyClick(focus, key, modifiers);
+    }
+
+    // The mouse over an entry of the opened file-type list. It comes from a
+    // pixel away: Qt drops a move to where the mouse already is.
+    void hover(int entry)
+    {
+        QAbstractItemView *view = m_form->FilterComboBox1->view();
+        QVERIFY(view->isVisible());
+        const QPoint spot = view->visualRect(view->model()->index(entry, 0)).center();
+        QTest::mouseMove(view->viewport(), spot - QPoint(1, 1));
+        QTest::mouseMove(view->viewport(), spot);
+        QTRY_COMPARE(view->currentIndex().row(), entry);
     }
 
     // Replaces the box's whole text by typing, as the user does after
@@ -112,6 +127,19 @@ public:
             key(Qt::Key_Tab);
         } else if (verb == u"down") {
             key(Qt::Key_Down);
+        } else if (verb == u"up") {
+            key(Qt::Key_Up);
+        } else if (verb == u"open") {
+            key(Qt::Key_Down, Qt::AltModifier);
+            QTRY_VERIFY(m_form->FilterComboBox1->view()->isVisible());
+        } else if (verb == u"return") {
+            key(Qt::Key_Return);
+            QTRY_VERIFY(!m_form->FilterComboBox1->view()->isVisible());
+        } else if (verb == u"escape") {
+            key(Qt::Key_Escape);
+            QTRY_VERIFY(!m_form->FilterComboBox1->view()->isVisible());
+        } else if (verb == u"hover") {
+            hover(argument.toInt());
         } else if (verb == u"choose") {
             choose(argument.toInt());
         } else if (verb == u"remove-folder") {
@@ -138,6 +166,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void steps_data();
     void steps();
+    void errorWhileTheListIsOpen();
     void tabSelectsWholeTextSoTypingReplacesIt();
     void okButtonLeavesTheFocusInTheBox();
     void typedMaskIsWrittenByTextButton();
@@ -226,6 +255,18 @@ void TestMask::steps_data()
         << txtNames << 1 << QString();
     QTest::newRow("two arrow keys") << QStringList{u"click FileListBox1"_s, u"tab"_s, u"down"_s, u"down"_s}
                                     << u"*.exe"_s << false << u"*.exe"_s << 2 << exeNames << 2 << QString();
+    QTest::newRow("arrow key on the opened list")
+        << QStringList{u"click FileListBox1"_s, u"tab"_s, u"open"_s, u"down"_s} << u"*.txt"_s << false << u"*.txt"_s
+        << 1 << txtNames << 1 << QString();
+    QTest::newRow("arrow keys on the opened list, then Return")
+        << QStringList{u"click FileListBox1"_s, u"tab"_s, u"open"_s, u"down"_s, u"down"_s, u"return"_s}
+        << u"*.exe"_s << false << u"*.exe"_s << 2 << exeNames << 2 << QString();
+    QTest::newRow("down and up again on the opened list")
+        << QStringList{u"click FileListBox1"_s, u"tab"_s, u"open"_s, u"down"_s, u"up"_s, u"return"_s} << all
+        << false << all << 0 << allNames << 2 << QString();
+    QTest::newRow("the mouse over the opened list only highlights")
+        << QStringList{u"click FileListBox1"_s, u"tab"_s, u"open"_s, u"hover 2"_s, u"escape"_s} << all << true
+        << all << 0 << allNames << 0 << QString();
     QTest::newRow("choosing the entry of the typed mask")
         << QStringList{u"click Edit1"_s, u"type *.exe"_s, u"choose 2"_s} << u"*.exe"_s << true << u"*.exe"_s << 2
         << exeNames << 1 << QString();
@@ -280,6 +321,43 @@ void TestMask::steps()
     // The "Ok" button is in view exactly while the box is narrow.
     const QPoint okSpot = form.SpeedButton1->geometry().center();
     QCOMPARE(form.childAt(okSpot) == form.SpeedButton1, !wide);
+}
+
+// An arrow key in the opened list whose choice fails (the folder is gone):
+// the error box closes the list, as any window that takes the activation
+// does; the mask is stored all the same, the box keeps its text.
+void TestMask::errorWhileTheListIsOpen()
+{
+    MaskWindow window;
+    QVERIFY(window.ready());
+    TForm1 &form = window.form();
+    for (const QString &step : {u"click FileListBox1"_s, u"tab"_s, u"open"_s})
+        window.run(step);
+    window.removeFolder();
+    MessageBox::clearNextAnswer();
+    QString text;
+    bool listOpen = true;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        answer.stop();
+        text = box->text();
+        listOpen = form.FilterComboBox1->view()->isVisible();
+        box->button(QMessageBox::Ok)->click();
+    });
+    answer.start(20);
+    window.run(u"down"_s);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+
+    QCOMPARE(text, u"Fichier introuvable."_s);
+    QVERIFY(!listOpen);
+    QVERIFY(!form.FilterComboBox1->view()->isVisible());
+    QCOMPARE(form.FilterComboBox1->currentIndex(), 1);
+    QCOMPARE(form.FileListBox1->Mask(), u"*.txt"_s);
+    QCOMPARE(form.Edit1->text(), u"*.*"_s);
+    QCOMPARE(sorted(form.FileListBox1->Items().toStringList()), sorted(allNames));
 }
 
 void TestMask::tabSelectsWholeTextSoTypingReplacesIt()

@@ -17,6 +17,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -169,6 +171,7 @@ private Q_SLOTS:
     {
         form.reset();
         TSaveDialog::clearNextAnswer();
+        MessageBox::setNextAnswer(QMessageBox::Ok);
     }
 
     void cleanupTestCase()
@@ -406,6 +409,95 @@ private Q_SLOTS:
         QFile file(target);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), listingBytes(form->Memo1->Text()));
+    }
+
+    // Return and Enter press a focused listing button as Space does.
+    void keysPressTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<Qt::Key>("key");
+        for (const QString &button : {u"BitBtn1"_s, u"BitBtn2"_s}) {
+            QTest::addRow("Return on %s", qPrintable(button)) << button << Qt::Key_Return;
+            QTest::addRow("Enter on %s", qPrintable(button)) << button << Qt::Key_Enter;
+            QTest::addRow("Space on %s", qPrintable(button)) << button << Qt::Key_Space;
+        }
+    }
+
+    void keysPressTheFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(Qt::Key, key);
+        QTemporaryDir out;
+        QVERIFY(out.isValid());
+        const QString target = out.filePath(u"liste.txt"_s);
+        TSaveDialog::setNextAnswer(target);
+        auto *pressed = form->findChild<TBitBtn *>(button);
+        pressed->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), pressed);
+
+        QTest::keyClick(pressed, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        if (pressed == form->BitBtn1) {
+            // No printer here: the print handler ran as far as asking for one.
+            QCOMPARE(boxesShown(), 1);
+            QCOMPARE(MessageBox::lastText(), u"Aucune imprimante par défaut sélectionnée."_s);
+        } else {
+            QCOMPARE(boxesShown(), 0);
+            QVERIFY(QFile::exists(target));
+        }
+        QVERIFY(!pressed->isDown());
+    }
+
+    // A held Return presses the button once, as a held Space does.
+    void heldReturnPressesOnce()
+    {
+        form->BitBtn1->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), form->BitBtn1);
+        for (const bool repeated : {false, true, true}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s, repeated);
+            QApplication::sendEvent(form->BitBtn1, &press);
+        }
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
+        QApplication::sendEvent(form->BitBtn1, &release);
+        QCOMPARE(boxesShown(), 1);
+    }
+
+    // A click on a listing button takes the focus from the mask box first,
+    // which applies the typed mask. When that fails (the folder is gone), the
+    // error box opens while the press is still on its way to the button, and
+    // the release goes to the box: the click is lost, and once the box is
+    // answered the button is not left drawn down.
+    void noButtonStaysDownAfterAnErrorBox()
+    {
+        QTemporaryDir gone;
+        QVERIFY(gone.isValid());
+        open(gone.path());
+        form->Edit1->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), form->Edit1);
+        QTest::keyClick(form->Edit1, Qt::Key_End);
+        QTest::keyClick(form->Edit1, Qt::Key_T);
+        QVERIFY(gone.remove());
+        MessageBox::clearNextAnswer();
+
+        QWindow *window = form->windowHandle();
+        const QPoint spot = form->BitBtn2->geometry().center();
+        QString boxText;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            answer.stop();
+            boxText = box->text();
+            QTest::mouseRelease(window, Qt::LeftButton, {}, spot);
+            box->button(QMessageBox::Ok)->click();
+        });
+        answer.start(20);
+        QTest::mousePress(window, Qt::LeftButton, {}, spot);
+        QCOMPARE(boxText, u"Fichier introuvable."_s);
+        QTRY_VERIFY(!form->BitBtn2->isDown());
+        QTest::qWait(50);
+        QVERIFY(!form->BitBtn2->isDown());
+        QCOMPARE(form->Memo1->Lines(), QStringList{u"Memo1"_s});
     }
 
     void firstDisplay()

@@ -52,9 +52,20 @@ public:
 
 namespace {
 
+// A window with a field left empty is not built: the fields of the test form
+// that the components do not fill get plain components of their own.
+QByteArray withFields(QByteArray components)
+{
+    if (!components.contains("\"Edit1\""))
+        components += R"(, {"name": "Edit1", "class": "TEdit", "settings": []})";
+    if (!components.contains("\"Label1\""))
+        components += R"(, {"name": "Label1", "class": "TLabel", "settings": []})";
+    return components;
+}
+
 QByteArray layout(const QByteArray &components, const QByteArray &formSettings = "[]")
 {
-    return "{\"settings\": " + formSettings + ", \"components\": [" + components + "]}";
+    return "{\"settings\": " + formSettings + ", \"components\": [" + withFields(components) + "]}";
 }
 
 const QByteArray label = R"({"name": "Label1", "class": "TLabel", "settings": [
@@ -163,6 +174,8 @@ private Q_SLOTS:
         QTest::newRow("missing picture")
             << QByteArray(R"({"name": "I", "class": "TImage", "settings": [["Picture", ":/none.bmp"]]})");
         QTest::newRow("not JSON") << QByteArray("{");
+        QTest::newRow("class that does not fit its field")
+            << QByteArray(R"({"name": "Label1", "class": "TEdit", "settings": []})");
     }
 
     void brokenLayoutsFail()
