@@ -1,10 +1,19 @@
 // Start-up and shutdown of the whole program, watched from outside: the exit
 // code after a normal close and after a window that cannot be built.
 
+#include "DeepTree.h"
+
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <climits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -26,8 +35,9 @@ class TestStartup : public QObject
     QTemporaryDir cache;
     QTemporaryDir current;
 
-    // Runs the helper in an empty current folder and home of its own.
-    Run start(const QStringList &arguments)
+    // Runs the helper in an empty current folder and home of its own, or
+    // in the folder of the descriptor startFolder, which no path need reach.
+    Run start(const QStringList &arguments, int startFolder = -1)
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -38,8 +48,14 @@ class TestStartup : public QObject
         env.insert(u"XDG_CACHE_HOME"_s, cache.path());
         env.insert(u"XDG_RUNTIME_DIR"_s, cache.path());
         process.setProcessEnvironment(env);
-        process.setWorkingDirectory(current.path());
+        const int back = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (startFolder >= 0)
+            ::fchdir(startFolder);
+        else
+            process.setWorkingDirectory(current.path());
         process.start(QStringLiteral(NORVALE_STARTUP_HELPER), arguments);
+        ::fchdir(back);
+        ::close(back);
         Run run;
         if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
             process.kill();
@@ -110,6 +126,41 @@ private Q_SLOTS:
         // The message loop never ran: no window was reported.
         QVERIFY(!run.report.contains(u"title"_s));
         QVERIFY(leftNothingBehind());
+    }
+
+    // Started in a folder deeper than the system's path limit: the window
+    // cannot show it, so the box and code 1. Started in a folder whose name
+    // is not UTF-8: the window opens there.
+    void startFolders_data()
+    {
+        QTest::addColumn<bool>("overTheLimit");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("over the path limit") << true << 1;
+        QTest::newRow("a name that is not UTF-8") << false << 0;
+    }
+
+    void startFolders()
+    {
+        QFETCH(bool, overTheLimit);
+        QFETCH(int, exitCode);
+        QTemporaryDir trees;
+        QVERIFY(trees.isValid());
+        const QByteArray base = QFile::encodeName(trees.path());
+        const int folder = overTheLimit ? makeDeepTree(base, PATH_MAX, QByteArray(200, 'd'))
+                                        : makeDeepTree(base, 1, QByteArray("\xe9t\xe9"));
+        QVERIFY(folder >= 0);
+        const Run run = start({u"broken"_s, u":/app/Unit1.json"_s}, folder);
+        ::close(folder);
+        QVERIFY(removeTree(base));
+        QCOMPARE(run.exitCode, exitCode);
+        if (overTheLimit) {
+            QCOMPARE(run.report.value(u"boxes"_s), u"1"_s);
+            QCOMPARE(run.report.value(u"boxText"_s), u"Nom de fichier incorrect."_s);
+            QVERIFY(!run.report.contains(u"title"_s));
+        } else {
+            QCOMPARE(run.report.value(u"boxes"_s), u"0"_s);
+            QCOMPARE(run.report.value(u"title"_s), u"Norvale"_s);
+        }
     }
 };
 
