@@ -10,6 +10,7 @@
 //
 // Prints one line per cost with the best times and their ratios.
 
+#include "BestOf.h"
 #include "FitPath.h"
 #include "Volumes.h"
 
@@ -18,27 +19,12 @@
 #include <QGuiApplication>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-template<class F>
-double bestOf(int runs, F &&run)
-{
-    double best = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
 
 // A mountinfo text of mounts mounts: the root, user volumes, container
 // layers that are no drives, and every tenth mount point mounted twice.

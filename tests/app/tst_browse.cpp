@@ -4,6 +4,7 @@
 // also the process's current directory, and the selector shows its drive.
 
 #include "Application.h"
+#include "CurrentDirectory.h"
 #include "CurrentFolder.h"
 #include "DeepTree.h"
 #include "Dialogs.h"
@@ -28,7 +29,6 @@
 #include <QTest>
 
 #include <climits>
-#include <cstdlib>
 #include <memory>
 
 #include <fcntl.h>
@@ -133,15 +133,6 @@ struct HelperRun
 };
 
 constexpr int Nobody = 65534;
-
-// The current directory's bytes as the system reports them.
-QByteArray cwdBytes()
-{
-    char *path = ::getcwd(nullptr, 0);
-    const QByteArray bytes(path);
-    std::free(path);
-    return bytes;
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "CurrentFolder.h"
 
+#include "CurrentDirectory.h"
 #include "DeepTree.h"
 #include "Exceptions.h"
 #include "FileNames.h"
@@ -14,7 +15,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <functional>
 
 #include <grp.h>
@@ -35,15 +35,6 @@ int enterError(const QString &folder)
         return error.ErrorCode();
     }
     return 0;
-}
-
-// The current directory's bytes as the system reports them.
-QByteArray cwdBytes()
-{
-    char *path = ::getcwd(nullptr, 0);
-    const QByteArray bytes(path);
-    std::free(path);
-    return bytes;
 }
 
 } // namespace
