@@ -2,8 +2,8 @@
 
 #include "CurrentFolder.h"
 #include "Exceptions.h"
-#include "FileNames.h"
 #include "FileListBox.h"
+#include "FileNames.h"
 #include "FitPath.h"
 #include "FixedHeightDelegate.h"
 #include "FolderReader.h"

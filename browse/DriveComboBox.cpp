@@ -78,8 +78,8 @@ void TDriveComboBox::chooseDrive(int index)
         return;
     if (DriveOfFolder(m_volumes, m_dirList->Directory()) == index)
         return;
-    // Forgotten: the folder shown on the volume after the change is
-    // remembered in its place.
+    // The folder last shown there is forgotten; the one the change shows
+    // takes its place.
     const QString remembered = m_lastFolder.take(mountPoint);
     m_dirList->showDirectory(enterDrive(remembered.isEmpty() ? mountPoint : remembered, mountPoint));
 }
