@@ -4,7 +4,8 @@
 //   label's bold 8-point font, against measuring that path once;
 // - the drive list from a mountinfo of 20,000 mounts, as container hosts
 //   have, against reading the same text's lines alone, and against a
-//   mountinfo of 2,000 mounts: a tenfold text should take about tenfold.
+//   mountinfo of 2,000 mounts: a tenfold text should take about as much
+//   longer as reading its lines does.
 //
 //   bench_browse [runs]
 //
@@ -82,8 +83,10 @@ int main(int argc, char *argv[])
     const double parse = bestOf(runs, [&] { ParseMountInfo(big); });
     const double bigList = bestOf(runs, [&] { drives = VolumesFromMountInfo(big, probe).size(); });
     const double smallList = bestOf(runs, [&] { VolumesFromMountInfo(small, probe); });
+    const double smallParse = bestOf(runs, [&] { ParseMountInfo(small); });
     std::printf("drives mounts=20000 drives=%lld list_seconds=%.4f parse_seconds=%.4f ratio=%.2f "
-                "list_2000_seconds=%.5f growth_for_10x=%.1f\n",
-                static_cast<long long>(drives), bigList, parse, bigList / parse, smallList, bigList / smallList);
+                "list_2000_seconds=%.5f growth_for_10x=%.1f parse_growth_for_10x=%.1f\n",
+                static_cast<long long>(drives), bigList, parse, bigList / parse, smallList, bigList / smallList,
+                parse / smallParse);
     return 0;
 }
