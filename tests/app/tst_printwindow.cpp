@@ -2,6 +2,8 @@
 // keeps each job as PDF.
 #include "Application.h"
 #include "CapturedJobs.h"
+#include "CurrentFolder.h"
+#include "FileNames.h"
 #include "ListingLayout.h"
 #include "MessageBox.h"
 #include "NorvaleAssets.h"
@@ -15,6 +17,10 @@
 #include <QTest>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -76,6 +82,7 @@ private Q_SLOTS:
     void clickPrintsOneJob();
     void twoClicksPrintTwoJobs();
     void clickWhilePrintingIsRefused();
+    void undecodableNamesPrintedWithReplacement();
 
 private:
     // The jobs that came in after before, once count of them are there.
@@ -194,6 +201,34 @@ void TestPrintWindow::clickWhilePrintingIsRefused()
     QCOMPARE(jobs.size(), 1);
     checkListing(jobs.first(), *form);
     QCOMPARE(capturedJobs(m_jobs).size(), before + 1);
+}
+
+// Names whose bytes are not UTF-8 ("f\xe8", "f\xe9") are printed, each on
+// its own line, with U+FFFD for such a byte; the folder text likewise.
+void TestPrintWindow::undecodableNamesPrintedWithReplacement()
+{
+    PrintWindow window({u"plain.txt"_s});
+    QVERIFY(window.ready());
+    const QByteArray folder = encodeFileName(window.form().FileListBox1->Directory());
+    QCOMPARE(::mkdir((folder + "/\xe9t\xe9").constData(), 0755), 0);
+    for (const char *name : {"/\xe9t\xe9/f\xe8", "/\xe9t\xe9/f\xe9"})
+        QCOMPARE(::close(::creat((folder + name).constData(), 0644)), 0);
+    const QString latin1Folder = decodeFileName(folder + "/\xe9t\xe9");
+    window.form().DirectoryListBox1->showDirectory(EnterFolder(latin1Folder));
+    QCOMPARE(window.form().FileListBox1->Items().size(), 2);
+    const qsizetype before = capturedJobs(m_jobs).size();
+
+    window.clickPrint();
+    const QStringList jobs = newJobs(before, 1);
+    QCOMPARE(jobs.size(), 1);
+    const QStringList texts = wordsOnPage(pdfWords(jobs.first()), 1);
+    QCOMPARE(texts.count(u"f\uFFFD"_s), 2);
+    QVERIFY2(texts.contains(visibleText(window.form().Label2->Caption())), qPrintable(texts.join(u' ')));
+    QVERIFY(visibleText(window.form().Label2->Caption()).endsWith(u"/\uFFFDt\uFFFD"_s));
+    QDir::setCurrent(u"/"_s);
+    QCOMPARE(::unlink((folder + "/\xe9t\xe9/f\xe8").constData()), 0);
+    QCOMPARE(::unlink((folder + "/\xe9t\xe9/f\xe9").constData()), 0);
+    QCOMPARE(::rmdir((folder + "/\xe9t\xe9").constData()), 0);
 }
 
 QTEST_MAIN(TestPrintWindow)
