@@ -1,5 +1,6 @@
 #include "FolderReader.h"
 
+#include "DirectoryStream.h"
 #include "Exceptions.h"
 #include "FileMask.h"
 #include "FileNames.h"
@@ -82,14 +83,10 @@ void appendDecoded(QString &chars, const char *name, qsizetype length)
 ScannedNames scanFolder(const QString &folder, EntryKind kind)
 {
     ScannedNames names;
-    const int fd = ::open(encodeFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const DirectoryStream dir = openDirectoryStream(encodeFileName(folder).constData());
+    if (!dir)
         return names;
-    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::fdopendir(fd), ::closedir);
-    if (!dir) {
-        ::close(fd);
-        return names;
-    }
+    const int fd = ::dirfd(dir.get());
     const bool wantFolders = kind == EntryKind::Folders;
     while (const dirent *entry = ::readdir(dir.get())) {
         const char *name = entry->d_name;

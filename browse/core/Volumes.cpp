@@ -1,5 +1,6 @@
 #include "Volumes.h"
 
+#include "DirectoryStream.h"
 #include "FileNames.h"
 
 #include <QFile>
@@ -8,13 +9,9 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <memory>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -105,14 +102,10 @@ QString unescapeLabel(QByteArrayView name)
 QHash<dev_t, QString> labelsByDevice()
 {
     QHash<dev_t, QString> labels;
-    const int fd = ::open("/dev/disk/by-label", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const DirectoryStream dir = openDirectoryStream("/dev/disk/by-label");
+    if (!dir)
         return labels;
-    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::fdopendir(fd), ::closedir);
-    if (!dir) {
-        ::close(fd);
-        return labels;
-    }
+    const int fd = ::dirfd(dir.get());
     while (const dirent *entry = ::readdir(dir.get())) {
         struct stat device;
         if (entry->d_name[0] != '.' && ::fstatat(fd, entry->d_name, &device, 0) == 0 && S_ISBLK(device.st_mode))
