@@ -6,6 +6,7 @@
 // The save dialog is answered by its test hook. Prints the best time of each.
 
 #include "Application.h"
+#include "BestOf.h"
 #include "Dialogs.h"
 #include "NorvaleAssets.h"
 #include "Unit1.h"
@@ -15,30 +16,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-template <class F>
-double bestOf(int runs, F &&run)
-{
-    double best = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {

@@ -3,6 +3,7 @@
 #include "CurrentFolder.h"
 #include "Exceptions.h"
 #include "FileListBox.h"
+#include "FileNames.h"
 #include "FitPath.h"
 #include "FixedHeightDelegate.h"
 #include "FolderReader.h"
@@ -64,7 +65,7 @@ QVariant FolderEntryModel::data(const QModelIndex &index, int role) const
     const FolderEntry &entry = m_entries[index.row()];
     switch (role) {
     case Qt::DisplayRole:
-        return DisplayName(entry.text);
+        return visibleText(DisplayName(entry.text));
     case Qt::DecorationRole:
         return entry.kind == FolderEntryKind::Open ? m_open : entry.kind == FolderEntryKind::Current ? m_current : m_closed;
     case Qt::UserRole:
@@ -191,7 +192,9 @@ void TDirectoryListBox::updateLabel()
     // The label's own width, as it does not size itself; were it to, the
     // list's width would be the measure.
     const int width = m_label->AutoSize() ? this->width() : m_label->width();
+    // The caption keeps the folder's own bytes; it is measured as drawn.
     m_label->setCaption(FitPathToWidth(
-        DisplayName(m_directory), [&metrics](const QString &text) { return metrics.horizontalAdvance(text); }, width,
+        DisplayName(m_directory),
+        [&metrics](const QString &text) { return metrics.horizontalAdvance(visibleText(text)); }, width,
         HostPathStyle));
 }

@@ -3,6 +3,7 @@
 #include "CurrentFolder.h"
 #include "DirectoryListBox.h"
 #include "Exceptions.h"
+#include "FileNames.h"
 #include "ListPicture.h"
 #include "OpenedListKeys.h"
 
@@ -61,7 +62,7 @@ void TDriveComboBox::Loaded()
     m_silent = true;
     clear();
     for (const Volume &volume : std::as_const(m_volumes))
-        addItem(ListPicture(pictureName(volume.kind)), DriveEntryText(volume));
+        addItem(ListPicture(pictureName(volume.kind)), visibleText(DriveEntryText(volume)));
     m_silent = false;
     followFolder(m_dirList ? m_dirList->Directory() : CurrentFolder());
 }
@@ -79,8 +80,10 @@ void TDriveComboBox::chooseDrive(int index)
         return;
     if (DriveOfFolder(m_volumes, m_dirList->Directory()) == index)
         return;
-    ChangeFolder(m_lastFolder.value(mountPoint, mountPoint));
-    m_dirList->showDirectory(CurrentFolder());
+    // The folder last shown there is forgotten; the one the change shows
+    // takes its place.
+    const QString remembered = m_lastFolder.take(mountPoint);
+    m_dirList->showDirectory(enterDrive(remembered.isEmpty() ? mountPoint : remembered, mountPoint));
 }
 
 void TDriveComboBox::followFolder(const QString &folder)

@@ -10,7 +10,8 @@ class TDirectoryListBox;
 
 // The drive selector: the volumes of the machine, each with its picture.
 // Choosing one moves the linked folder list to the folder last shown on that
-// volume during this run, or to its mount point.
+// volume during this run, or to its mount point: also when the folder last
+// shown can no longer be entered, which is then forgotten.
 class TDriveComboBox : public TControl<QComboBox>, public TLoadable
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "FileListBox.h"
 
 #include "CurrentFolder.h"
+#include "FileNames.h"
 #include "FixedHeightDelegate.h"
 #include "FolderPath.h"
 #include "FolderReader.h"
@@ -25,7 +26,7 @@ QVariant FileNameModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_names.size())
         return {};
-    return m_names.at(index.row());
+    return visibleText(m_names.at(index.row()));
 }
 
 TFileListBox::TFileListBox(QWidget *parent) : TControl<QListView>(parent), m_directory(CurrentFolder())

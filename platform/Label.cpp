@@ -1,6 +1,7 @@
 #include "Label.h"
 
 #include "Exceptions.h"
+#include "FileNames.h"
 
 #include <QPainter>
 
@@ -45,5 +46,5 @@ void TLabel::paintEvent(QPaintEvent *)
     else if (m_alignment == u"taRightJustify")
         horizontal = Qt::AlignRight;
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(rect(), int(horizontal | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic), m_caption);
+    painter.drawText(rect(), int(horizontal | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic), visibleText(m_caption));
 }

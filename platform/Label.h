@@ -6,7 +6,9 @@
 // colour (unless transparent) and draws its text on one line at the top,
 // clipped to the rectangle. AutoSize is kept for the controls that size
 // things after the label; the label itself never resizes. "&" marks an accelerator: it is not drawn and the
-// next character is underlined, while the caption text itself keeps it.
+// next character is underlined, while the caption text itself keeps it. A
+// byte of a file name that is not UTF-8 (see decodeFileName()) is kept in the
+// caption and drawn as U+FFFD.
 class TLabel : public TControl<QWidget>
 {
     Q_OBJECT

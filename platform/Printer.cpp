@@ -1,6 +1,7 @@
 #include "Printer.h"
 
 #include "Exceptions.h"
+#include "FileNames.h"
 #include "Image.h"
 #include "PrintDestination.h"
 
@@ -182,7 +183,7 @@ void TPrinter::textOut(int x, int y, const QString &text)
     QPainter &surface = painter();
     const QFontMetrics metrics = surface.fontMetrics();
     surface.fillRect(x, y, metrics.horizontalAdvance(text), metrics.ascent() + metrics.descent(), Qt::white);
-    surface.drawText(x, y + metrics.ascent(), text);
+    surface.drawText(x, y + metrics.ascent(), visibleText(text));
 }
 
 namespace {

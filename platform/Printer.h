@@ -55,6 +55,7 @@ public:
     // One picture pixel to one device pixel; pixels of the transparent colour stay unpainted.
     void drawImage(int x, int y, const QImage &picture, const QColor &transparent);
     // One line with the top-left corner of its character cells at (x, y); the cells are filled white first.
+    // A byte of a file name that is not UTF-8 (see decodeFileName()) is printed as U+FFFD.
     void textOut(int x, int y, const QString &text);
 
 private:

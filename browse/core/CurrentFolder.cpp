@@ -1,12 +1,14 @@
 #include "CurrentFolder.h"
 
 #include "Exceptions.h"
-#include "FolderPath.h"
+#include "FileNames.h"
 
-#include <QDir>
-#include <QFile>
+#include <QByteArray>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,49 +20,85 @@ namespace {
     throw EInOutError::fromErrno(err);
 }
 
-int changeTo(const QString &folder)
+// The bytes of a folder as the system takes them; over the limit, refused.
+QByteArray systemPath(const QString &folder)
 {
-    return ::chdir(QFile::encodeName(folder).constData()) == 0 ? 0 : errno;
+    QByteArray bytes = encodeFileName(folder);
+    if (bytes.size() >= PATH_MAX)
+        throwIoError(ENAMETOOLONG);
+    return bytes;
 }
+
+// A descriptor closed when it goes out of scope.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) { }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
 
 } // namespace
 
 QString CurrentFolder()
 {
-    return QDir::currentPath();
+    // glibc names a directory deeper than the limit too; it is refused here.
+    const std::unique_ptr<char, void (*)(void *)> path(::getcwd(nullptr, 0), std::free);
+    if (!path)
+        throwIoError(errno);
+    const QByteArrayView bytes(path.get());
+    if (bytes.size() >= PATH_MAX)
+        throwIoError(ENAMETOOLONG);
+    if (!bytes.startsWith('/'))
+        throwIoError(ENOENT);
+    return decodeFileName(bytes);
 }
 
 void ChangeFolder(const QString &folder)
 {
-    if (const int err = changeTo(folder))
-        throwIoError(err);
+    if (::chdir(systemPath(folder).constData()) != 0)
+        throwIoError(errno);
 }
 
 QString EnterFolder(const QString &folder)
 {
-    const QString root = RootOf(folder, HostPathStyle);
-    QStringList steps{root};
-    if (folder != root) {
-        const qsizetype lastSeparator = folder.lastIndexOf(u'/');
-        if (lastSeparator > 0)
-            steps.append(folder.left(lastSeparator));
-        steps.append(folder.mid(lastSeparator + 1));
-    }
-
+    const Descriptor target(::open(systemPath(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (target.fd() < 0)
+        throwIoError(errno);
     // Opened without read access, so that even an unreadable current
     // directory can be gone back to.
-    const int previous = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    for (const QString &step : std::as_const(steps)) {
-        const int err = changeTo(step);
-        if (err == 0)
-            continue;
-        if (previous >= 0) {
-            [[maybe_unused]] const int restored = ::fchdir(previous);
-            ::close(previous);
+    const Descriptor previous(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // Checks the search permission of the folder itself.
+    if (::fchdir(target.fd()) != 0)
+        throwIoError(errno);
+    try {
+        return CurrentFolder();
+    } catch (const EInOutError &) {
+        if (previous.fd() >= 0) {
+            [[maybe_unused]] const int restored = ::fchdir(previous.fd());
         }
-        throwIoError(err);
+        throw;
     }
-    if (previous >= 0)
-        ::close(previous);
-    return CurrentFolder();
+}
+
+QString enterDrive(const QString &remembered, const QString &mountPoint)
+{
+    if (remembered != mountPoint) {
+        try {
+            return EnterFolder(remembered);
+        } catch (const EInOutError &) {
+            // The volume stays reachable through its mount point.
+        }
+    }
+    return EnterFolder(mountPoint);
 }

@@ -1,11 +1,12 @@
 #include "FolderReader.h"
 
+#include "DirectoryStream.h"
 #include "Exceptions.h"
 #include "FileMask.h"
+#include "FileNames.h"
 #include "NameOrder.h"
 
 #include <QByteArrayView>
-#include <QFile>
 
 #include <algorithm>
 #include <cstring>
@@ -63,13 +64,13 @@ bool isFolder(int folderFd, const dirent *entry)
     }
 }
 
-// Appends the name decoded as QFile::decodeName() does; most names are
-// ASCII, which needs no decoder.
+// Appends the name decoded as decodeFileName() does; most names are ASCII,
+// which needs no decoder.
 void appendDecoded(QString &chars, const char *name, qsizetype length)
 {
     const bool ascii = std::all_of(name, name + length, [](char c) { return uchar(c) < 0x80; });
     if (!ascii) {
-        chars += QFile::decodeName(QByteArray::fromRawData(name, length));
+        chars += decodeFileName(QByteArrayView(name, length));
         return;
     }
     const qsizetype start = chars.size();
@@ -82,14 +83,10 @@ void appendDecoded(QString &chars, const char *name, qsizetype length)
 ScannedNames scanFolder(const QString &folder, EntryKind kind)
 {
     ScannedNames names;
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const DirectoryStream dir = openDirectoryStream(encodeFileName(folder).constData());
+    if (!dir)
         return names;
-    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::fdopendir(fd), ::closedir);
-    if (!dir) {
-        ::close(fd);
-        return names;
-    }
+    const int fd = ::dirfd(dir.get());
     const bool wantFolders = kind == EntryKind::Folders;
     while (const dirent *entry = ::readdir(dir.get())) {
         const char *name = entry->d_name;

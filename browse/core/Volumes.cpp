@@ -1,11 +1,17 @@
 #include "Volumes.h"
 
+#include "DirectoryStream.h"
+#include "FileNames.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <initializer_list>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace Qt::StringLiterals;
 
@@ -37,7 +43,7 @@ QByteArray unescape(QByteArrayView field)
 
 QString decodePath(QByteArrayView field)
 {
-    return QFile::decodeName(unescape(field));
+    return decodeFileName(unescape(field));
 }
 
 bool isUnder(const QString &path, QLatin1StringView tree)
@@ -69,6 +75,57 @@ bool containsFolder(const QString &mountPoint, const QString &folder)
 {
     return folder.startsWith(mountPoint)
         && (folder.size() == mountPoint.size() || mountPoint.endsWith(u'/') || folder[mountPoint.size()] == u'/');
+}
+
+// udev names the links in /dev/disk/by-label after the label, each unsafe
+// byte written as "\xNN" ("My\x20Disk").
+QString unescapeLabel(QByteArrayView name)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        bool ok = false;
+        const int byte = name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x'
+            ? QByteArrayView(name.data() + i + 2, 2).toInt(&ok, 16)
+            : 0;
+        if (ok) {
+            out.append(char(byte));
+            i += 3;
+        } else {
+            out.append(name[i]);
+        }
+    }
+    return decodeFileName(out);
+}
+
+// The labels of the block devices, by device number, read once for all
+// mounts.
+QHash<dev_t, QString> labelsByDevice()
+{
+    QHash<dev_t, QString> labels;
+    const DirectoryStream dir = openDirectoryStream("/dev/disk/by-label");
+    if (!dir)
+        return labels;
+    const int fd = ::dirfd(dir.get());
+    while (const dirent *entry = ::readdir(dir.get())) {
+        struct stat device;
+        if (entry->d_name[0] != '.' && ::fstatat(fd, entry->d_name, &device, 0) == 0 && S_ISBLK(device.st_mode))
+            labels.insert(device.st_rdev, unescapeLabel(entry->d_name));
+    }
+    return labels;
+}
+
+// The label of the device a mount comes from: its own device number, or for
+// a file system that shows another one (btrfs) the device it names.
+QString labelOfMount(const QHash<dev_t, QString> &labels, const MountEntry &mount)
+{
+    const auto own = labels.constFind(makedev(mount.major, mount.minor));
+    if (own != labels.cend())
+        return *own;
+    struct stat device;
+    if (labels.isEmpty() || !mount.source.startsWith(u'/')
+        || ::stat(encodeFileName(mount.source).constData(), &device) != 0 || !S_ISBLK(device.st_mode))
+        return {};
+    return labels.value(device.st_rdev);
 }
 
 QByteArray thisMachineMountInfo()
@@ -157,15 +214,17 @@ Qt::CaseSensitivity FileSystemCaseSensitivity(QByteArrayView fsType)
 
 QList<Volume> VolumesFromMountInfo(QByteArrayView mountInfo, const DeviceProbe &probe)
 {
-    QList<MountEntry> visible;
-    for (const MountEntry &mount : ParseMountInfo(mountInfo)) {
-        visible.removeIf([&](const MountEntry &earlier) { return earlier.mountPoint == mount.mountPoint; });
-        visible.append(mount);
-    }
+    const QList<MountEntry> mounts = ParseMountInfo(mountInfo);
+    // The last mount on each mount point, found in one pass.
+    QHash<QString, qsizetype> lastOnMountPoint;
+    lastOnMountPoint.reserve(mounts.size());
+    for (qsizetype i = 0; i < mounts.size(); ++i)
+        lastOnMountPoint.insert(mounts[i].mountPoint, i);
 
     QList<Volume> volumes;
-    for (const MountEntry &mount : std::as_const(visible)) {
-        if (!IsUserDrive(mount))
+    for (qsizetype i = 0; i < mounts.size(); ++i) {
+        const MountEntry &mount = mounts[i];
+        if (lastOnMountPoint.value(mount.mountPoint) != i || !IsUserDrive(mount))
             continue;
         Volume volume;
         volume.mountPoint = mount.mountPoint;
@@ -188,9 +247,10 @@ QList<Volume> VolumesFromMountInfo(QByteArrayView mountInfo, const DeviceProbe &
 QList<Volume> ReadVolumes()
 {
     const QByteArray text = thisMachineMountInfo();
+    const QHash<dev_t, QString> labels = labelsByDevice();
     const DeviceProbe probe{
         isRemovableDevice,
-        [](const MountEntry &mount) { return QStorageInfo(mount.mountPoint).name(); },
+        [&labels](const MountEntry &mount) { return labelOfMount(labels, mount); },
     };
     return VolumesFromMountInfo(text, probe);
 }

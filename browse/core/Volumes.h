@@ -80,7 +80,8 @@ struct DeviceProbe
 QList<Volume> VolumesFromMountInfo(QByteArrayView mountInfo, const DeviceProbe &probe);
 
 // The drives of this machine: /proc/self/mountinfo, removable as
-// /sys/block/<device>/removable says, labels as QStorageInfo reads them.
+// /sys/block/<device>/removable says, labels as the links of
+// /dev/disk/by-label name them. Linear in the number of mounts.
 QList<Volume> ReadVolumes();
 
 // The text of the drive selector's entry: the mount point, a blank and

@@ -1,5 +1,7 @@
 #include "TextListing.h"
 
+#include "FileNames.h"
+
 using namespace Qt::StringLiterals;
 
 QString listingHeader(const QString &folderText)
@@ -54,10 +56,17 @@ QByteArray listingBytes(const QString &text)
     QByteArray bytes(text.size(), Qt::Uninitialized);
     char *out = bytes.data();
     const QStringView view(text);
-    for (const char16_t *in = view.utf16(), *end = in + view.size(); in != end; ++in, ++out) {
-        const int byte = windows1252Byte(*in);
+    for (qsizetype i = 0; i < view.size(); ++i, ++out) {
+        // A byte of a name that is not UTF-8 is written as itself and has no
+        // say in the encoding of the rest. The second half of a surrogate
+        // pair is never reached: its first half has no byte here.
+        if (isUndecodedByte(view, i)) {
+            *out = encodeFileName(view.mid(i, 1)).front();
+            continue;
+        }
+        const int byte = windows1252Byte(view[i].unicode());
         if (byte < 0)
-            return text.toUtf8();
+            return encodeFileName(text);
         *out = char(byte);
     }
     return bytes;

@@ -4,6 +4,11 @@
 // also the process's current directory, and the selector shows its drive.
 
 #include "Application.h"
+#include "CurrentDirectory.h"
+#include "CurrentFolder.h"
+#include "DeepTree.h"
+#include "Dialogs.h"
+#include "FileNames.h"
 #include "FitPath.h"
 #include "MessageBox.h"
 #include "NameOrder.h"
@@ -23,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <climits>
 #include <memory>
 
 #include <fcntl.h>
@@ -92,8 +98,8 @@ QString mountPointOf(const QString &folder)
     for (QString at = folder; at != u"/"; at = QFileInfo(at).path()) {
         struct statx status;
         struct statx parent;
-        if (::statx(AT_FDCWD, QFile::encodeName(at).constData(), 0, STATX_BASIC_STATS, &status) != 0
-            || ::statx(AT_FDCWD, QFile::encodeName(QFileInfo(at).path()).constData(), 0, STATX_BASIC_STATS,
+        if (::statx(AT_FDCWD, encodeFileName(at).constData(), 0, STATX_BASIC_STATS, &status) != 0
+            || ::statx(AT_FDCWD, encodeFileName(QFileInfo(at).path()).constData(), 0, STATX_BASIC_STATS,
                        &parent) != 0)
             return QString();
         const bool mountRoot = (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
@@ -149,7 +155,7 @@ class TestBrowse : public QObject
     void openWindow(const QString &folder)
     {
         form.reset();
-        QVERIFY(QDir::setCurrent(folder));
+        QCOMPARE(::chdir(encodeFileName(folder).constData()), 0);
         form = std::make_unique<TForm1>();
         reads = 0;
         connect(form->FileListBox1, &TFileListBox::itemsRead, this, [this] { ++reads; });
@@ -258,10 +264,11 @@ class TestBrowse : public QObject
     {
         QCOMPARE(form->DirectoryListBox1->Directory(), folder);
         QCOMPARE(form->FileListBox1->Directory(), folder);
-        QCOMPARE(QDir::currentPath(), folder);
+        QCOMPARE(cwdBytes(), encodeFileName(folder));
         const QFontMetrics metrics(form->Label2->font());
         QCOMPARE(form->Label2->Caption(),
-                 FitPathToWidth(DisplayName(folder), [&](const QString &t) { return metrics.horizontalAdvance(t); },
+                 FitPathToWidth(DisplayName(folder),
+                                [&](const QString &t) { return metrics.horizontalAdvance(visibleText(t)); },
                                 form->Label2->width()));
 
         // The path, one level per entry.
@@ -331,6 +338,9 @@ private Q_SLOTS:
     {
         form.reset();
         QDir::setCurrent(u"/"_s);
+        TSaveDialog::clearNextAnswer();
+        // Deeper than any path, and with names QDir cannot spell.
+        QVERIFY(removeTree(encodeFileName(temp->path())));
         temp.reset();
     }
 
@@ -859,6 +869,170 @@ private Q_SLOTS:
         verifyShows(root);
         QCOMPARE(reads, 0);
         QCOMPARE(boxesShown(), 1);
+    }
+
+    // Names whose bytes are not UTF-8 (Latin-1 "été", "fè", "fé"): shown with
+    // U+FFFD, entered, also at start-up and through a link with a plain
+    // name, and written byte for byte by the text listing.
+    void undecodableNames()
+    {
+        const QByteArray rootBytes = encodeFileName(root);
+        const QByteArray folderBytes = rootBytes + "/\xe9t\xe9";
+        QCOMPARE(::mkdir(folderBytes.constData(), 0755), 0);
+        QCOMPARE(::mkdir((folderBytes + "/sous-dossier").constData(), 0755), 0);
+        for (const char *file : {"/f\xe8", "/f\xe9"})
+            QCOMPARE(::close(::creat((folderBytes + file).constData(), 0644)), 0);
+        QCOMPARE(::symlink("\xe9t\xe9", (rootBytes + "/plain").constData()), 0);
+        const QString folder = decodeFileName(folderBytes);
+        const QString folderName = decodeFileName("\xe9t\xe9");
+
+        openWindow(root);
+        const int row = entryRow(folderName);
+        QVERIFY(row > 0);
+        QCOMPARE(folderList()->model()->index(row, 0).data().toString(), u"\uFFFDt\uFFFD"_s);
+        doubleClickEntry(folderName);
+        verifyShows(folder);
+        QCOMPARE(boxesShown(), 0);
+        const FileNameList &items = form->FileListBox1->Items();
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(encodeFileName(items.at(0)), QByteArray("f\xe8"));
+        QCOMPARE(encodeFileName(items.at(1)), QByteArray("f\xe9"));
+        const QAbstractItemModel *files = form->FileListBox1->model();
+        QCOMPARE(files->index(0, 0).data().toString(), u"f\uFFFD"_s);
+        QCOMPARE(files->index(1, 0).data().toString(), u"f\uFFFD"_s);
+
+        // The text listing: the rest of the text is Windows-1252.
+        const QString listing = path(u"listing.txt"_s);
+        TSaveDialog::setNextAnswer(listing);
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QCOMPARE(boxesShown(), 0);
+        QFile written(listing);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray caption = encodeFileName(form->Label2->Caption());
+        QVERIFY(caption.endsWith("/\xe9t\xe9"));
+        QCOMPARE(written.readAll(), "Liste des fichiers du r\xe9pertoire " + caption
+                                        + " \xe9tablie par Norvale\r\n \r\nf\xe8\r\nf\xe9");
+
+        enterOnEntry(u"sous-dossier"_s);
+        verifyShows(folder + u"/sous-dossier"_s);
+        doubleClickEntry(QFileInfo(root).fileName());
+        verifyShows(root);
+        doubleClickEntry(u"plain"_s);
+        verifyShows(folder);
+        QCOMPARE(boxesShown(), 0);
+
+        openWindow(folder);
+        verifyShows(folder);
+        QCOMPARE(form->FileListBox1->Items().size(), 2);
+    }
+
+    // A subfolder whose path is over the system's limit of PATH_MAX bytes:
+    // refused with "Nom de fichier incorrect." before anything changes;
+    // browsing goes on.
+    void pathOverTheLimit()
+    {
+        const QByteArray level(200, 'd');
+        QString folder = path(u"deep"_s);
+        // 3900 bytes: a subfolder of 255 more is over the limit.
+        while (folder.size() + 1 + level.size() <= 3900)
+            folder += u'/' + QString::fromLatin1(level);
+        folder += u'/' + QString(3900 - folder.size() - 1, u'd');
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray tooDeep(255, 'e');
+        const int bottom = makeDeepTree(encodeFileName(folder), 300, tooDeep);
+        QVERIFY(bottom >= 0);
+        ::close(bottom);
+        QVERIFY(encodeFileName(folder).size() + 1 + tooDeep.size() >= PATH_MAX);
+
+        openWindow(folder);
+        verifyShows(folder);
+        const QList<FolderEntry> before = form->DirectoryListBox1->Entries();
+        doubleClickEntry(QString::fromLatin1(tooDeep));
+        QCOMPARE(boxesShown(), 1);
+        QCOMPARE(MessageBox::lastText(), u"Nom de fichier incorrect."_s);
+        QCOMPARE(form->DirectoryListBox1->Entries(), before);
+        QCOMPARE(reads, 0);
+        verifyFolder(folder);
+
+        doubleClickEntry(u"deep"_s);
+        verifyShows(path(u"deep"_s));
+        QCOMPARE(reads, 1);
+        QCOMPARE(boxesShown(), 1);
+    }
+
+    // The folder shown loses its search permission, and a subfolder is
+    // opened: "Accès au fichier refusé", and the four and the process stay
+    // on the folder shown; its parent can still be opened.
+    void shownFolderLosesSearchPermission()
+    {
+        const bool asRoot = ::geteuid() == 0;
+        if (asRoot && QStandardPaths::findExecutable(u"setpriv"_s).isEmpty())
+            QSKIP("setpriv is needed to browse as an unprivileged user");
+        if (asRoot && !runnableByOthers(QStringLiteral(BROWSE_HELPER)))
+            QSKIP("an unprivileged user cannot reach the helper program here");
+        const QString shown = path(u"Docs"_s);
+        QCOMPARE(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+        if (asRoot)
+            QCOMPARE(::chown(QFile::encodeName(shown).constData(), Nobody, Nobody), 0);
+
+        const HelperRun run = runHelper({shown, u"chmod=600"_s, u"Notes"_s, QFileInfo(root).fileName()}, asRoot);
+        QCOMPARE(::chmod(QFile::encodeName(shown).constData(), 0755), 0);
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.states.size(), 4);
+        QJsonObject locked = run.states[1];
+        QJsonObject refused = run.states[2];
+        QCOMPARE(refused[u"boxes"].toInt(), 1);
+        QCOMPARE(refused[u"lastBox"].toString(), u"Accès au fichier refusé."_s);
+        for (const QString &key : {u"directory"_s, u"fileListDirectory"_s, u"cwd"_s})
+            QCOMPARE(refused[key].toString(), shown);
+        refused.remove(u"boxes"_s);
+        refused.remove(u"lastBox"_s);
+        locked.remove(u"boxes"_s);
+        locked.remove(u"lastBox"_s);
+        QCOMPARE(refused, locked);
+
+        const QJsonObject up = run.states[3];
+        QCOMPARE(up[u"boxes"].toInt(), 1);
+        for (const QString &key : {u"directory"_s, u"fileListDirectory"_s, u"cwd"_s})
+            QCOMPARE(up[key].toString(), root);
+        QCOMPARE(up[u"files"].toArray().size(), 4);
+    }
+
+    // A drive whose remembered folder was removed opens its mount point,
+    // and the folder is forgotten.
+    void driveWhoseRememberedFolderIsGone()
+    {
+        QVERIFY(QDir(root).mkdir(u"disk"_s));
+        RamDisk disk(path(u"disk"_s));
+        if (!disk.mounted())
+            QSKIP("cannot mount a RAM disk here");
+        QVERIFY(QDir().mkpath(path(u"disk/inner/deeper"_s)));
+
+        openWindow(root);
+        const int first = form->DriveComboBox1->currentIndex();
+        const int other = driveIndex(path(u"disk"_s));
+        QVERIFY(other >= 0);
+        chooseDrive(other);
+        verifyShows(path(u"disk"_s));
+        enterOnEntry(u"inner"_s);
+        enterOnEntry(u"deeper"_s);
+        verifyShows(path(u"disk/inner/deeper"_s));
+        chooseDrive(first);
+        verifyShows(root);
+
+        QVERIFY(QDir().rmdir(path(u"disk/inner/deeper"_s)));
+        chooseDrive(other);
+        verifyShows(path(u"disk"_s));
+        QCOMPARE(boxesShown(), 0);
+        chooseDrive(first);
+        verifyShows(root);
+        chooseDrive(other);
+        verifyShows(path(u"disk"_s));
+        QCOMPARE(boxesShown(), 0);
+
+        form.reset();
+        QDir::setCurrent(u"/"_s);
     }
 };
 

@@ -1,7 +1,8 @@
-// tst_browse_helper FOLDER [ENTRY...]
+// tst_browse_helper FOLDER [ENTRY | chmod=MODE...]
 //
 // Opens Norvale's window in FOLDER, then opens each ENTRY of the folder list
-// in turn (the entry with that text is selected, then Enter is pressed). At
+// in turn (the entry with that text is selected, then Enter is pressed);
+// chmod=MODE instead gives the folder shown the octal MODE. At
 // the start and after each step it prints one line of JSON: the folder of the
 // folder list and of the file list, the process's current directory, the
 // label, the entries, the file names, the number of file-list reads since the
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +25,8 @@
 
 #include <algorithm>
 #include <cstdio>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -77,6 +81,13 @@ int main(int argc, char **argv)
     print(state(form, reads));
 
     for (const QString &text : args.mid(1)) {
+        if (text.startsWith(u"chmod=")) {
+            const QByteArray folder = QFile::encodeName(form.DirectoryListBox1->Directory());
+            if (::chmod(folder.constData(), mode_t(text.mid(6).toUInt(nullptr, 8))) != 0)
+                return 2;
+            print(state(form, reads));
+            continue;
+        }
         const QList<FolderEntry> &entries = form.DirectoryListBox1->Entries();
         const auto it = std::find_if(entries.begin(), entries.end(),
                                      [&text](const FolderEntry &entry) { return entry.text == text; });

@@ -2,6 +2,8 @@
 // Letter queue (tests/cups/cups-harness.sh), which keeps each job as PDF.
 #include "Application.h"
 #include "CapturedJobs.h"
+#include "CurrentFolder.h"
+#include "FileNames.h"
 #include "ListingLayout.h"
 #include "MessageBox.h"
 #include "NorvaleAssets.h"
@@ -16,6 +18,10 @@
 
 #include <algorithm>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -78,6 +84,7 @@ private Q_SLOTS:
     void twoClicksPrintTwoJobs();
     void clickWhilePrintingIsRefused();
     void letterPageLayout();
+    void undecodableNamesPrintedWithReplacement();
 
 private:
     // The jobs that came in after before, once count of them are there.
@@ -241,6 +248,34 @@ void TestPrintWindow::letterPageLayout()
         QVERIFY2(qAbs(at.x() - e.at.x()) <= 2 && qAbs(at.y() - e.at.y()) <= 2,
                  qPrintable(u"%1 at %2,%3"_s.arg(word->text).arg(at.x()).arg(at.y())));
     }
+}
+
+// Names whose bytes are not UTF-8 ("f\xe8", "f\xe9") are printed, each on
+// its own line, with U+FFFD for such a byte; the folder text likewise.
+void TestPrintWindow::undecodableNamesPrintedWithReplacement()
+{
+    PrintWindow window({u"plain.txt"_s});
+    QVERIFY(window.ready());
+    const QByteArray folder = encodeFileName(window.form().FileListBox1->Directory());
+    QCOMPARE(::mkdir((folder + "/\xe9t\xe9").constData(), 0755), 0);
+    for (const char *name : {"/\xe9t\xe9/f\xe8", "/\xe9t\xe9/f\xe9"})
+        QCOMPARE(::close(::creat((folder + name).constData(), 0644)), 0);
+    const QString latin1Folder = decodeFileName(folder + "/\xe9t\xe9");
+    window.form().DirectoryListBox1->showDirectory(EnterFolder(latin1Folder));
+    QCOMPARE(window.form().FileListBox1->Items().size(), 2);
+    const qsizetype before = capturedJobs(m_jobs).size();
+
+    window.clickPrint();
+    const QStringList jobs = newJobs(before, 1);
+    QCOMPARE(jobs.size(), 1);
+    const QStringList texts = wordsOnPage(pdfWords(jobs.first()), 1);
+    QCOMPARE(texts.count(u"f\uFFFD"_s), 2);
+    QVERIFY2(texts.contains(visibleText(window.form().Label2->Caption())), qPrintable(texts.join(u' ')));
+    QVERIFY(visibleText(window.form().Label2->Caption()).endsWith(u"/\uFFFDt\uFFFD"_s));
+    QDir::setCurrent(u"/"_s);
+    QCOMPARE(::unlink((folder + "/\xe9t\xe9/f\xe8").constData()), 0);
+    QCOMPARE(::unlink((folder + "/\xe9t\xe9/f\xe9").constData()), 0);
+    QCOMPARE(::rmdir((folder + "/\xe9t\xe9").constData()), 0);
 }
 
 QTEST_MAIN(TestPrintWindow)

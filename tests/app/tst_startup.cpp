@@ -3,7 +3,10 @@
 // a display; what the user's language, Qt's options and a missing session bus
 // change (nothing); the save dialog and what it leaves behind (nothing).
 
+#include "DeepTree.h"
+
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +16,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <climits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -78,7 +87,10 @@ class TestStartup : public QObject
     // Runs the helper in an empty current folder and home of its own, on Qt's
     // offscreen platform unless the environment says otherwise; an empty
     // value removes a variable. With a launcher, the helper runs under it.
-    Run start(const QStringList &arguments, const Environment &changes = {}, const QStringList &launcher = {})
+    // With startFolder, it starts in the folder of that descriptor instead,
+    // which no path need reach.
+    Run start(const QStringList &arguments, const Environment &changes = {}, const QStringList &launcher = {},
+              int startFolder = -1)
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -96,10 +108,16 @@ class TestStartup : public QObject
                 env.insert(name, value);
         }
         process.setProcessEnvironment(env);
-        process.setWorkingDirectory(current.path());
+        const int back = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (startFolder >= 0)
+            ::fchdir(startFolder);
+        else
+            process.setWorkingDirectory(current.path());
         QStringList command = launcher;
         command << QStringLiteral(NORVALE_STARTUP_HELPER) << arguments;
         process.start(command.takeFirst(), command);
+        ::fchdir(back);
+        ::close(back);
         Run run;
         if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
             process.kill();
@@ -323,6 +341,41 @@ private Q_SLOTS:
         QCOMPARE(run.report.value(u"title"_s), u"Norvale"_s);
         const QStringList left = QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QVERIFY2(leftNothingBehind(), qPrintable(left.join(u' ')));
+    }
+
+    // Started in a folder deeper than the system's path limit: the window
+    // cannot show it, so the box and code 1. Started in a folder whose name
+    // is not UTF-8: the window opens there.
+    void startFolders_data()
+    {
+        QTest::addColumn<bool>("overTheLimit");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("over the path limit") << true << 1;
+        QTest::newRow("a name that is not UTF-8") << false << 0;
+    }
+
+    void startFolders()
+    {
+        QFETCH(bool, overTheLimit);
+        QFETCH(int, exitCode);
+        QTemporaryDir trees;
+        QVERIFY(trees.isValid());
+        const QByteArray base = QFile::encodeName(trees.path());
+        const int folder = overTheLimit ? makeDeepTree(base, PATH_MAX, QByteArray(200, 'd'))
+                                        : makeDeepTree(base, 1, QByteArray("\xe9t\xe9"));
+        QVERIFY(folder >= 0);
+        const Run run = start({u"broken"_s, u":/app/Unit1.json"_s}, {}, {}, folder);
+        ::close(folder);
+        QVERIFY(removeTree(base));
+        QCOMPARE(run.exitCode, exitCode);
+        if (overTheLimit) {
+            QCOMPARE(run.report.value(u"boxes"_s), u"1"_s);
+            QCOMPARE(run.report.value(u"boxText"_s), u"Nom de fichier incorrect."_s);
+            QVERIFY(!run.report.contains(u"title"_s));
+        } else {
+            QCOMPARE(run.report.value(u"boxes"_s), u"0"_s);
+            QCOMPARE(run.report.value(u"title"_s), u"Norvale"_s);
+        }
     }
 };
 

@@ -1,6 +1,9 @@
 #include "CurrentFolder.h"
 
+#include "CurrentDirectory.h"
+#include "DeepTree.h"
 #include "Exceptions.h"
+#include "FileNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +14,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <climits>
 #include <functional>
 
 #include <grp.h>
@@ -65,6 +69,8 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         ChangeFolder(QDir::rootPath());
+        // Deeper than any path, and with names QDir cannot spell.
+        QVERIFY(removeTree(encodeFileName(m_root.path())));
     }
 
     void enters_data()
@@ -154,6 +160,125 @@ private Q_SLOTS:
         if (result < 0)
             QSKIP("cannot run as an unprivileged user here");
         QCOMPARE(result, 1);
+    }
+
+    // Names whose bytes are not UTF-8 (Latin-1 "été") are entered as they
+    // are, also through a link with a plain name, which reports the target.
+    void undecodableNames()
+    {
+        const QByteArray root = encodeFileName(m_canonicalRoot);
+        QCOMPARE(::mkdir((root + "/\xe9t\xe9").constData(), 0755), 0);
+        QCOMPARE(::mkdir((root + "/\xe9t\xe9/f\xe8").constData(), 0755), 0);
+        QCOMPARE(::mkdir((root + "/\xe9t\xe9/f\xe9").constData(), 0755), 0);
+        QCOMPARE(::symlink("\xe9t\xe9", (root + "/plain").constData()), 0);
+
+        const QString folder = decodeFileName(root + "/\xe9t\xe9");
+        QCOMPARE(EnterFolder(folder), folder);
+        QCOMPARE(cwdBytes(), root + "/\xe9t\xe9");
+        QCOMPARE(CurrentFolder(), folder);
+        QCOMPARE(EnterFolder(decodeFileName(root + "/\xe9t\xe9/f\xe9")), decodeFileName(root + "/\xe9t\xe9/f\xe9"));
+        QCOMPARE(cwdBytes(), root + "/\xe9t\xe9/f\xe9");
+        ChangeFolder(decodeFileName(root + "/\xe9t\xe9/f\xe8"));
+        QCOMPARE(cwdBytes(), root + "/\xe9t\xe9/f\xe8");
+        QCOMPARE(EnterFolder(m_root.filePath(u"plain"_s)), folder);
+        QCOMPARE(cwdBytes(), root + "/\xe9t\xe9");
+    }
+
+    // Paths over the system's limit: refused before anything is done, also
+    // when a short path leads there through links; a current directory that
+    // deep has no name.
+    void overTheLimit()
+    {
+        const QByteArray level(200, 'd');
+        const QByteArray base = encodeFileName(m_canonicalRoot) + "/deep";
+        QCOMPARE(::mkdir(base.constData(), 0755), 0);
+        const int deepest = makeDeepTree(base, PATH_MAX, level);
+        QVERIFY(deepest >= 0);
+
+        QByteArray spelled = base;
+        while (spelled.size() < PATH_MAX)
+            spelled += '/' + level;
+        QCOMPARE(enterError(decodeFileName(spelled)), 3);
+        QCOMPARE(CurrentFolder(), m_start);
+        try {
+            ChangeFolder(decodeFileName(spelled));
+            QFAIL("no error");
+        } catch (const EInOutError &error) {
+            QCOMPARE(error.ErrorCode(), 3);
+            QCOMPARE(error.Message(), u"Nom de fichier incorrect"_s);
+        }
+        QCOMPARE(CurrentFolder(), m_start);
+
+        // Two links, each of a part of the depth.
+        QByteArray firstHalf = "deep";
+        for (int i = 0; i < 10; ++i)
+            firstHalf += '/' + level;
+        QByteArray secondHalf = level;
+        while (firstHalf.size() + secondHalf.size() < PATH_MAX)
+            secondHalf += '/' + level;
+        QCOMPARE(::symlink(firstHalf.constData(), encodeFileName(m_root.filePath(u"jump"_s)).constData()), 0);
+        QCOMPARE(::symlink(secondHalf.constData(), encodeFileName(m_root.filePath(u"jump/further"_s)).constData()), 0);
+        QCOMPARE(enterError(m_root.filePath(u"jump/further"_s)), 3);
+        QCOMPARE(CurrentFolder(), m_start);
+        QCOMPARE(cwdBytes(), encodeFileName(m_start));
+
+        QCOMPARE(::fchdir(deepest), 0);
+        ::close(deepest);
+        try {
+            CurrentFolder();
+            QFAIL("no error");
+        } catch (const EInOutError &error) {
+            QCOMPARE(error.ErrorCode(), 3);
+        }
+    }
+
+    // The folder shown loses its search permission: entering a subfolder
+    // fails, and the current directory stays in the folder shown.
+    void shownFolderLosesSearchPermission()
+    {
+        const QString shown = m_root.filePath(u"shown"_s);
+        QVERIFY(QDir().mkpath(shown + u"/sub"_s));
+        QCOMPARE(::chmod(QFile::encodeName(m_root.path()).constData(), 0755), 0);
+        if (::geteuid() == 0)
+            QCOMPARE(::chown(QFile::encodeName(shown).constData(), 65534, 65534), 0);
+        const QByteArray expected = encodeFileName(m_canonicalRoot + u"/shown"_s);
+        const int result = runUnprivileged([&] {
+            ChangeFolder(shown);
+            if (::chmod(".", 0600) != 0)
+                return false;
+            const bool refused = enterError(shown + u"/sub"_s) == 5 && cwdBytes() == expected;
+            const bool parentStillOpens = EnterFolder(m_root.path()) == m_canonicalRoot;
+            ::chmod(QFile::encodeName(shown).constData(), 0755);
+            return refused && parentStillOpens;
+        });
+        QCOMPARE(::chmod(QFile::encodeName(shown).constData(), 0755), 0);
+        if (result < 0)
+            QSKIP("cannot run as an unprivileged user here");
+        QCOMPARE(result, 1);
+    }
+
+    // A drive change opens the folder last shown on the volume, or its mount
+    // point once that folder is gone; a mount point that is gone is an error
+    // that changes nothing.
+    void driveChange()
+    {
+        const QString volume = m_root.filePath(u"volume"_s);
+        const QString inner = volume + u"/inner"_s;
+        QVERIFY(QDir().mkpath(inner));
+        QCOMPARE(enterDrive(inner, volume), m_canonicalRoot + u"/volume/inner"_s);
+        QCOMPARE(enterDrive(volume, volume), m_canonicalRoot + u"/volume"_s);
+        ChangeFolder(m_root.path());
+        QVERIFY(QDir().rmdir(inner));
+        QCOMPARE(enterDrive(inner, volume), m_canonicalRoot + u"/volume"_s);
+        ChangeFolder(m_root.path());
+        QVERIFY(QDir().rmdir(volume));
+        try {
+            enterDrive(inner, volume);
+            QFAIL("no error");
+        } catch (const EInOutError &error) {
+            QCOMPARE(error.ErrorCode(), 2);
+        }
+        QCOMPARE(CurrentFolder(), m_start);
     }
 };
 

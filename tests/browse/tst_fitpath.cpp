@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include <climits>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -63,18 +64,18 @@ class TestFitPath : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // Each pass in turn is the first text that fits.
+    // Each pass in turn is the first text that fits, every later one fitting
+    // too, as in a font a text with characters taken out is no wider.
     void passes_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<PathStyle>("style");
-        QTest::addColumn<QString>("fitting");
+        QTest::addColumn<QStringList>("passes");
+        QTest::addColumn<int>("fitting");
 
         for (const Shortening &s : shortenings()) {
-            for (qsizetype pass = 0; pass < s.passes.size(); ++pass) {
-                QTest::addRow("%s, pass %d", s.name, int(pass))
-                    << s.passes.first() << s.style << s.passes[pass];
-            }
+            for (qsizetype pass = 0; pass < s.passes.size(); ++pass)
+                QTest::addRow("%s, pass %d", s.name, int(pass)) << s.passes.first() << s.style << s.passes << int(pass);
         }
     }
 
@@ -82,13 +83,21 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         QFETCH(PathStyle, style);
-        QFETCH(QString, fitting);
-        const auto fitsOnlyThat = [&](const QString &text) { return text == fitting ? 0 : 1; };
-        QCOMPARE(FitPathToWidth(path, fitsOnlyThat, 0, style), fitting);
+        QFETCH(QStringList, passes);
+        QFETCH(int, fitting);
+        QStringList strangers;
+        const auto fitsFromThatOn = [&](const QString &text) {
+            const qsizetype pass = passes.indexOf(text);
+            if (pass < 0)
+                strangers.append(text);
+            return pass >= fitting ? 0 : 1;
+        };
+        QCOMPARE(FitPathToWidth(path, fitsFromThatOn, 0, style), passes[fitting]);
+        QCOMPARE(strangers, QStringList());
     }
 
-    // Nothing fits: every pass is measured in order until nothing is left to
-    // cut, and the last one is the result.
+    // Nothing fits: the last pass is the result. Only passes are measured,
+    // the path first, and not all of them: halving finds the first that fits.
     void sequence_data()
     {
         QTest::addColumn<QString>("path");
@@ -110,7 +119,47 @@ private Q_SLOTS:
             return INT_MAX;
         };
         QCOMPARE(FitPathToWidth(path, tooWide, 1000, style), passes.last());
-        QCOMPARE(measured, passes.first(passes.size() - 1));
+        QCOMPARE(measured.value(0), passes.first());
+        for (const QString &text : std::as_const(measured))
+            QVERIFY2(passes.first(passes.size() - 1).contains(text), qPrintable(text));
+        QVERIFY(measured.size() <= 2 + std::ceil(std::log2(passes.size())));
+    }
+
+    // A path at the system's limit of 4096 bytes, 2047 folders deep, takes
+    // a handful of measurements, and the same text as cutting one folder at
+    // a time.
+    void deepPathFewMeasurements_data()
+    {
+        QTest::addColumn<int>("keptFolders");
+        QTest::newRow("nothing cut") << -1;
+        QTest::newRow("three folders cut") << 2043;
+        QTest::newRow("half the folders cut") << 1000;
+        QTest::newRow("two folders kept") << 2;
+        QTest::newRow("the name alone") << 0;
+    }
+
+    void deepPathFewMeasurements()
+    {
+        QFETCH(int, keptFolders);
+        const int folders = 2046;
+        QString path;
+        for (int i = 0; i < folders; ++i)
+            path += u"/d"_s;
+        path += u"/name"_s;
+        QVERIFY(path.size() >= 4096);
+        QString expected = path;
+        if (keptFolders == 0)
+            expected = u"name"_s;
+        else if (keptFolders > 0)
+            expected = u"/..."_s + path.right(2 * keptFolders + 5);
+        int calls = 0;
+        const auto counted = [&](const QString &text) {
+            ++calls;
+            return length(text);
+        };
+        const int width = keptFolders == 0 ? 1 : int(expected.size());
+        QCOMPARE(FitPathToWidth(path, counted, width, PathStyle::Posix), expected);
+        QVERIFY2(calls <= 14, qPrintable(QString::number(calls)));
     }
 
     void widths_data()

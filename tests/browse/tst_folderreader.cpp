@@ -1,5 +1,7 @@
 #include "FolderReader.h"
 
+#include "FileNames.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QFile>
@@ -185,10 +187,14 @@ private Q_SLOTS:
         QCOMPARE(longAccented.size(), 255);
         makeFile(folder, longAccented);
 
-        const QString bad = u"bad\uFFFD.txt"_s;
-        QCOMPARE(ReadFileList(folder, u"*.*"_s).toStringList(),
-                 (QStringList{bad, bad, u"new?line.txt"_s, u"tab?here?"_s, QString(251, u'x') + u".txt"_s,
-                              QString(127, u'é') + u"x"_s}));
+        // Bytes that are not UTF-8 are kept: two names, each its own bytes.
+        const QStringList files = ReadFileList(folder, u"*.*"_s).toStringList();
+        QCOMPARE(files.mid(2), (QStringList{u"new?line.txt"_s, u"tab?here?"_s, QString(251, u'x') + u".txt"_s,
+                                            QString(127, u'é') + u"x"_s}));
+        QCOMPARE(encodeFileName(files[0]), QByteArray("bad\xfe.txt"));
+        QCOMPARE(encodeFileName(files[1]), QByteArray("bad\xff.txt"));
+        QCOMPARE(visibleText(files[0]), u"bad\uFFFD.txt"_s);
+        QCOMPARE(ReadFileList(folder, u"bad?.txt"_s).size(), 2);
         // The mask sees the name itself, the list shows it with "?".
         QCOMPARE(ReadFileList(folder, u"new\nline.txt"_s).toStringList(), QStringList{u"new?line.txt"_s});
         QCOMPARE(ReadFileList(folder, u"*é"_s).toStringList(), QStringList());

@@ -1,5 +1,7 @@
 #include "Volumes.h"
 
+#include "FileNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -108,9 +110,10 @@ private Q_SLOTS:
                                 "37 35 98:1 / /a rw no-dash-here ext4 /dev/sda1 rw x y\n"
                                 "38 35 x:1 / /b rw - ext4 /dev/sda1 rw\n"
                                 "\n"
-                                "39 22 0:40 / /mnt/Cl\xc3\xa9 rw,relatime - cifs //srv/My\\040Share rw\n";
+                                "39 22 0:40 / /mnt/Cl\xc3\xa9 rw,relatime - cifs //srv/My\\040Share rw\n"
+                                "40 22 8:17 / /mnt/\xe9t\xe9 rw - vfat /dev/sdb1 rw\n";
         const QList<MountEntry> mounts = ParseMountInfo(text);
-        QCOMPARE(mounts.size(), 2);
+        QCOMPARE(mounts.size(), 3);
 
         const MountEntry &disk = mounts[0];
         QCOMPARE(disk.major, 98);
@@ -127,6 +130,9 @@ private Q_SLOTS:
         QCOMPARE(share.mountPoint, u"/mnt/Clé"_s);
         QCOMPARE(share.fsType, "cifs");
         QCOMPARE(share.source, u"//srv/My Share"_s);
+
+        // A mount point whose bytes are not UTF-8 keeps them.
+        QCOMPARE(encodeFileName(mounts[2].mountPoint), QByteArray("/mnt/\xe9t\xe9"));
     }
 
     void readOnly()

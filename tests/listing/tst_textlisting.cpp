@@ -1,6 +1,8 @@
 #include "MemoText.h"
 #include "TextListing.h"
 
+#include "FileNames.h"
+
 #include <QTest>
 
 #include <iconv.h>
@@ -57,6 +59,8 @@ private Q_SLOTS:
     void encoding_data();
     void encoding();
     void everyCharacterAgreesWithIconv();
+    void undecodableBytesWrittenAsThemselves_data();
+    void undecodableBytesWrittenAsThemselves();
     void wideLinesStayOneLine();
     void manyNames();
 };
@@ -141,6 +145,51 @@ void TestTextListing::everyCharacterAgreesWithIconv()
         if (listingBytes(text) != expected)
             QFAIL(qPrintable(u"U+%1"_s.arg(uint(c), 4, 16, QLatin1Char('0'))));
     }
+}
+
+// Names and folders whose bytes are not UTF-8 (a Latin-1 "é" is 0xE9 alone):
+// each such byte is written as itself, and the rest of the text alone
+// chooses between Windows-1252 and UTF-8.
+void TestTextListing::undecodableBytesWrittenAsThemselves_data()
+{
+    QTest::addColumn<QByteArray>("folder");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("otherName");
+    QTest::addColumn<QByteArray>("otherWritten");
+    QTest::addColumn<bool>("windows1252");
+
+    QTest::newRow("latin-1 name, the rest Windows-1252")
+        << QByteArray("/tmp/docs") << QByteArray("\xe9t\xe9.txt") << QByteArray("caf\xc3\xa9") << QByteArray("caf\xe9")
+        << true;
+    QTest::newRow("latin-1 folder") << QByteArray("/tmp/\xe9t\xe9") << QByteArray("a") << QByteArray("b")
+                                    << QByteArray("b") << true;
+    QTest::newRow("names differing only in such bytes")
+        << QByteArray("/tmp") << QByteArray("f\xe8") << QByteArray("f\xe9") << QByteArray("f\xe9") << true;
+    QTest::newRow("cut UTF-8 sequences") << QByteArray("/tmp") << QByteArray("\xc3") << QByteArray("\xe2\x82")
+                                         << QByteArray("\xe2\x82") << true;
+    QTest::newRow("an encoded surrogate") << QByteArray("/tmp") << QByteArray("\xed\xb3\xa9") << QByteArray("x")
+                                          << QByteArray("x") << true;
+    QTest::newRow("the rest needs UTF-8") << QByteArray("/tmp") << QByteArray("\xe9t\xe9")
+                                          << QByteArray("\xe6\x97\xa5\xe6\x9c\xac")
+                                          << QByteArray("\xe6\x97\xa5\xe6\x9c\xac") << false;
+    QTest::newRow("outside the basic plane beside such a byte")
+        << QByteArray("/tmp") << QByteArray("\xf0\x9f\x98\x80\xff") << QByteArray("z") << QByteArray("z") << false;
+}
+
+void TestTextListing::undecodableBytesWrittenAsThemselves()
+{
+    QFETCH(QByteArray, folder);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, otherName);
+    QFETCH(QByteArray, otherWritten);
+    QFETCH(bool, windows1252);
+
+    const QString text = buildListing(decodeFileName(folder), {decodeFileName(name), decodeFileName(otherName)});
+    const QByteArray header = windows1252 ? QByteArray("Liste des fichiers du r\xe9pertoire ")
+                                          : QByteArray("Liste des fichiers du r\xc3\xa9pertoire ");
+    const QByteArray trailer = windows1252 ? QByteArray(" \xe9tablie par Norvale")
+                                           : QByteArray(" \xc3\xa9tablie par Norvale");
+    QCOMPARE(listingBytes(text), header + folder + trailer + "\r\n \r\n" + name + "\r\n" + otherWritten);
 }
 
 void TestTextListing::wideLinesStayOneLine()

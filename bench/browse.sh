@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Shortening a 4096-byte path for the label against measuring it once, and
+# the drive list of 20,000 mounts against reading the mountinfo's lines.
+#
+#   bench/browse.sh [build folder]
+#
+# Build in release mode first:
+#   cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
+#   cmake --build build-release --target bench_browse
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../build-release}
+export LC_ALL=C.UTF-8
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/norvale-bench.XXXXXX")}
+"$build/bench/bench_browse" "${RUNS:-5}"
