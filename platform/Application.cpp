@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 
 TApplication *Application = nullptr;
 
@@ -63,6 +64,11 @@ int TApplication::Run(const std::function<void()> &setUp)
     m_mainForm->show();
     m_mainForm->activateWindow();
     return QApplication::exec();
+}
+
+void loadFontDatabase()
+{
+    QFontDatabase::families();
 }
 
 void TApplication::ShowException(const std::exception &error)
