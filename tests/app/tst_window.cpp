@@ -392,6 +392,8 @@ private Q_SLOTS:
         QCOMPARE(boxesShown(), 1);
         QCOMPARE(MessageBox::lastTitle(), u"Norvale"_s);
         QCOMPARE(MessageBox::lastText(), u"Aucune imprimante par défaut sélectionnée."_s);
+        // The busy pointer of the print job went with the failure.
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 
     void textFileButtonRunsItsHandler()
@@ -406,6 +408,19 @@ private Q_SLOTS:
         QFile file(target);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), listingBytes(form->Memo1->Text()));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    void aFailedSaveGivesThePointerBack()
+    {
+        QTemporaryDir out;
+        QVERIFY(out.isValid());
+        const QString target = out.filePath(u"absent/liste.txt"_s);
+        TSaveDialog::setNextAnswer(target);
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QCOMPARE(boxesShown(), 1);
+        QCOMPARE(MessageBox::lastText(), u"Impossible de créer le fichier %1."_s.arg(target));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 
     void firstDisplay()
