@@ -16,7 +16,9 @@ FileListReadAhead *s_readAhead = nullptr;
 } // namespace
 
 FileListReadAhead::FileListReadAhead(const QString &folder, const QString &mask)
-    : m_folder(folder), m_mask(mask), m_read([folder, mask, locale = QLocale()] { return ReadFileList(folder, mask, locale); })
+    : m_folder(folder),
+      m_mask(mask),
+      m_read([folder, mask, locale = QLocale()] { return ReadFileList(folder, mask, locale); })
 {
     s_readAhead = this;
 }
