@@ -15,7 +15,7 @@ bash scripts/deps.sh
 build=build/release
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target norvale bench_filelist bench_textlisting bench_print \
-    bench_startup_minimal bench_startup_probe
+    bench_startup_minimal bench_startup_probe >&2
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/norvale-benchmarks.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -32,7 +32,7 @@ run textlisting.sh bench/textlisting.sh "$build"
 run print.sh bench/print.sh "$build/bench/bench_print"
 run startup.sh bench/startup.sh "$build"
 
-thousands() { LC_ALL=en_US.UTF-8 printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
+thousands() { sed ':a; s/\B[0-9]\{3\}\>/,&/; ta' <<<"$1"; }
 field() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p"; }
 row() { printf '| %s | %s | %s | %s |\n' "$@"; }
 
