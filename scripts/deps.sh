@@ -7,7 +7,7 @@ packages=(
     build-essential cmake
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
     fonts-liberation
-    xvfb xauth
+    xvfb xauth libx11-dev
     cups cups-client cups-bsd cups-filters
     poppler-utils
     imagemagick enscript ghostscript
