@@ -1,17 +1,31 @@
 #include "Startup.h"
 
 #include "Application.h"
+#include "CurrentFolder.h"
+#include "Exceptions.h"
+#include "FileListBox.h"
 #include "NorvaleAssets.h"
 #include "Unit1.h"
+#include "Worker.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
+#include <optional>
+
 int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
 {
     const std::unique_ptr<QApplication> qtApp = openApplication(argv[0]);
+    // Reading and sorting the start folder, and filling the font database,
+    // run on worker threads while the window is built. A start folder that
+    // cannot be named is left to the window, which reports it.
+    std::optional<FileListReadAhead> readAhead;
+    try {
+        readAhead.emplace(CurrentFolder(), TFileListBox::defaultMask());
+    } catch (const Exception &) {
+    }
     QApplication::setApplicationName(QStringLiteral("norvale"));
     QApplication::setDesktopFileName(QStringLiteral("norvale"));
     // The platform's own texts, such as the save dialog's, in the user's language.
@@ -23,6 +37,7 @@ int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
     // direction the user's language would give the application.
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     TApplication app;
+    const WorkerTask<void> fonts(loadFontDatabase);
     return app.Run([&app, &layoutResource] {
         initNorvaleAssets();
         app.setIcon(QIcon(QStringLiteral(":/assets/mainicon.ico")));

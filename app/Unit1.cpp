@@ -5,6 +5,7 @@
 #include "PrinterListing.h"
 #include "SaveListing.h"
 #include "TextListing.h"
+#include "Worker.h"
 
 namespace {
 
@@ -54,18 +55,22 @@ void TForm1::FilterComboBox1Change(QObject *)
 
 void TForm1::BitBtn1Click(QObject *)
 {
+    const BusyCursor busy;
     printListingOn(*Printer(), Image1->Picture(), Image1->TransparentColor(), FontDialog1->Font(),
                    FileListBox1->Items().toStringList(), Label2->Caption());
 }
 
 void TForm1::BitBtn2Click(QObject *)
 {
-    Memo1->setText(listingHeader(Label2->Caption()));
-    Memo1->addLine(QStringLiteral(" "));
-    const FileNameList &items = FileListBox1->Items();
-    for (qsizetype i = 0; i < items.size(); ++i)
-        Memo1->addLine(items.at(i));
+    {
+        const BusyCursor busy;
+        Memo1->setText(listingHeader(Label2->Caption()));
+        Memo1->addLine(QStringLiteral(" "));
+        const FileNameList &items = FileListBox1->Items();
+        for (qsizetype i = 0; i < items.size(); ++i)
+            Memo1->addLine(items.at(i));
+    }
     if (!SaveDialog1->Execute())
         return;
-    saveListing(SaveDialog1->FileName(), listingBytes(Memo1->Text()));
+    runOnWorker([path = SaveDialog1->FileName(), text = Memo1->Text()] { saveListing(path, listingBytes(text)); });
 }

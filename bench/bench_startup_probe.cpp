@@ -3,9 +3,10 @@
 //
 //   bench_startup_probe TITLE PROGRAM [ARGUMENT...]
 //
-// Prints "map_ms=M paint_ms=P cpu_ms=C" and ends the program; C is the processor
-// time its threads had used by the first frame, which other work on the machine
-// does not stretch as it does the wall-clock times. The root window is painted
+// Prints "map_ms=M paint_ms=P cpu_ms=C" and ends the program at its first frame;
+// C is the processor time all its threads had used by then, worker threads
+// that had already ended included, which other work on the machine does not
+// stretch as it does the wall-clock times. The root window is painted
 // in a colour no program draws before the launch; the window is mapped without
 // a background of its own, so it shows that colour until the program's first
 // frame covers it. Only after the map does the probe sample the window, so it
@@ -17,13 +18,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <string>
 #include <string_view>
 #include <thread>
 
@@ -78,20 +77,14 @@ bool waitForEvent(Display *display, Clock::time_point start)
     return true;
 }
 
-// Processor time of every thread of the process so far, from the scheduler's
-// statistics (nanoseconds on the processor come first).
+// Processor time of every thread of the process so far, ended ones included.
 double processorMs(pid_t process)
 {
-    double total = 0;
-    std::error_code error;
-    const std::filesystem::path tasks = "/proc/" + std::to_string(process) + "/task";
-    for (const auto &task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream stats(task.path() / "schedstat");
-        unsigned long long running = 0;
-        if (stats >> running)
-            total += double(running) / 1e6;
-    }
-    return total;
+    clockid_t clock;
+    timespec used{};
+    if (clock_getcpuclockid(process, &clock) != 0 || clock_gettime(clock, &used) != 0)
+        return 0;
+    return double(used.tv_sec) * 1e3 + double(used.tv_nsec) / 1e6;
 }
 
 int ignoreErrors(Display *, XErrorEvent *)

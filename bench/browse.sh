@@ -4,13 +4,11 @@
 #
 #   bench/browse.sh [build folder]
 #
-# Build in release mode first:
-#   cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
-#   cmake --build build-release --target bench_browse
+# scripts/bench.sh builds the release configuration and runs it with the others.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build-release}
+build=${1:-$here/../build/release}
 export LC_ALL=C.UTF-8
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/norvale-bench.XXXXXX")}
 "$build/bench/bench_browse" "${RUNS:-5}"

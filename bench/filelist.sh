@@ -4,15 +4,15 @@
 #
 #   bench/filelist.sh [path/to/bench_filelist]
 #
-# Build the program in release mode first:
-#   cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
-#   cmake --build build-release --target bench_filelist
+# scripts/bench.sh builds and runs them all; to build by hand:
+#   cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
+#   cmake --build build/release --target bench_filelist
 # Times are the best of a few runs with the folder in the cache. The folders
 # are made under $TMPDIR (or /tmp) and removed afterwards.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-program=${1:-$here/../build-release/bench/bench_filelist}
+program=${1:-$here/../build/release/bench/bench_filelist}
 if [[ ! -x $program ]]; then
     echo "no benchmark program at $program (see the top of $0)" >&2
     exit 1

@@ -5,15 +5,15 @@
 #
 #   bench/print.sh [path/to/bench_print]
 #
-# Build the program in release mode first:
-#   cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
-#   cmake --build build-release --target bench_print
+# scripts/bench.sh builds and runs them all; to build by hand:
+#   cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
+#   cmake --build build/release --target bench_print
 # Each figure is the best of $RUNS runs (default 3). The daemon and the files
 # live under $TMPDIR (or /tmp) and are removed afterwards.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-program=${1:-$here/../build-release/bench/bench_print}
+program=${1:-$here/../build/release/bench/bench_print}
 if [[ ! -x $program ]]; then
     echo "no benchmark program at $program (see the top of $0)" >&2
     exit 1

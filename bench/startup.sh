@@ -8,9 +8,9 @@
 #
 #   bench/startup.sh [BUILD-FOLDER]
 #
-# Build in release mode first:
-#   cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
-#   cmake --build build-release --target norvale bench_startup_minimal bench_startup_probe
+# scripts/bench.sh builds and runs them all; to build by hand:
+#   cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
+#   cmake --build build/release --target norvale bench_startup_minimal bench_startup_probe
 #
 # bench_startup_probe launches each program and watches the X server: "map" is
 # the moment the window is mapped, "paint" the moment the program's first frame
@@ -22,7 +22,7 @@ set -euo pipefail
 shopt -s inherit_errexit
 
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../build-release}" && pwd)
+build=$(cd "${1:-$here/../build/release}" && pwd)
 norvale=$build/app/norvale
 minimal=$build/bench/bench_startup_minimal
 probe=$build/bench/bench_startup_probe
@@ -82,14 +82,16 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 column_of() { awk -v n="$1" -v c="$2" '$1 == n { print $c }' "$work/times" | median; }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+base_map=$(column_of minimal 2)
 base_paint=$(column_of minimal 3)
 base_cpu=$(column_of minimal 4)
 echo "start-up to the window, median of $runs rounds ($(nproc) CPUs, Xvfb)"
-printf '%-16s %9s %9s %9s %12s %10s\n' program map_ms paint_ms cpu_ms paint_ratio cpu_ratio
+printf '%-16s %9s %9s %9s %10s %12s %10s\n' program map_ms paint_ms cpu_ms map_ratio paint_ratio cpu_ratio
 for entry in "${cases[@]}"; do
     name=${entry%%|*}
+    map=$(column_of "$name" 2)
     paint=$(column_of "$name" 3)
     cpu=$(column_of "$name" 4)
-    printf '%-16s %9.1f %9.1f %9.1f %12s %10s\n' "$name" "$(column_of "$name" 2)" "$paint" "$cpu" \
-        "$(ratio "$paint" "$base_paint")" "$(ratio "$cpu" "$base_cpu")"
+    printf '%-16s %9.1f %9.1f %9.1f %10s %12s %10s\n' "$name" "$map" "$paint" "$cpu" \
+        "$(ratio "$map" "$base_map")" "$(ratio "$paint" "$base_paint")" "$(ratio "$cpu" "$base_cpu")"
 done

@@ -4,13 +4,13 @@
 #
 #   bench/textlisting.sh [build folder]
 #
-# Build in release mode first:
-#   cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
-#   cmake --build build-release --target bench_filelist bench_textlisting
+# scripts/bench.sh builds and runs them all; to build by hand:
+#   cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
+#   cmake --build build/release --target bench_filelist bench_textlisting
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build-release}
+build=${1:-$here/../build/release}
 runs=${RUNS:-3}
 sizes=${SIZES:-"100000 1000000"}
 work=$(mktemp -d "${TMPDIR:-/tmp}/norvale-bench.XXXXXX")

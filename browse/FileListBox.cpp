@@ -10,6 +10,36 @@
 
 #include <cmath>
 
+namespace {
+
+FileListReadAhead *s_readAhead = nullptr;
+
+} // namespace
+
+FileListReadAhead::FileListReadAhead(const QString &folder, const QString &mask)
+    : m_folder(folder),
+      m_mask(mask),
+      m_read([folder, mask, locale = QLocale()] { return ReadFileList(folder, mask, locale); })
+{
+    s_readAhead = this;
+}
+
+FileListReadAhead::~FileListReadAhead()
+{
+    if (s_readAhead == this)
+        s_readAhead = nullptr;
+}
+
+std::optional<FileNameList> FileListReadAhead::take(const QString &folder, const QString &mask)
+{
+    if (!s_readAhead || s_readAhead->m_spent)
+        return std::nullopt;
+    s_readAhead->m_spent = true;
+    if (folder != s_readAhead->m_folder || mask != s_readAhead->m_mask)
+        return std::nullopt;
+    return s_readAhead->m_read.result();
+}
+
 void FileNameModel::setNames(FileNameList names)
 {
     beginResetModel();
@@ -76,6 +106,11 @@ void TFileListBox::readFiles()
     if (!m_created)
         return;
     ChangeFolder(m_directory);
-    m_model.setNames(ReadFileList(m_directory, m_mask));
+    std::optional<FileNameList> names = FileListReadAhead::take(m_directory, m_mask);
+    if (!names)
+        names = runOnWorker([folder = m_directory, mask = m_mask, locale = QLocale()] {
+            return ReadFileList(folder, mask, locale);
+        });
+    m_model.setNames(std::move(*names));
     Q_EMIT itemsRead();
 }

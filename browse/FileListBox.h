@@ -2,9 +2,12 @@
 
 #include "Control.h"
 #include "FileNameList.h"
+#include "Worker.h"
 
 #include <QAbstractListModel>
 #include <QListView>
+
+#include <optional>
 
 // The names of the file list as a model: one row per name, no object per name.
 class FileNameModel : public QAbstractListModel
@@ -24,9 +27,34 @@ private:
     FileNameList m_names;
 };
 
+// A folder's file list read ahead on a worker thread, so that start-up builds
+// the window meanwhile: the first file list read while this lives takes the
+// result when it is of the same folder and mask, and reads for itself
+// otherwise; either way the read-ahead is then spent. A read never taken is
+// waited for and dropped when this goes. One at a time.
+class FileListReadAhead
+{
+public:
+    FileListReadAhead(const QString &folder, const QString &mask);
+    ~FileListReadAhead();
+    FileListReadAhead(const FileListReadAhead &) = delete;
+    FileListReadAhead &operator=(const FileListReadAhead &) = delete;
+
+    // The names read ahead for folder and mask, if they are what the pending
+    // read-ahead holds; throws what the read threw.
+    static std::optional<FileNameList> take(const QString &folder, const QString &mask);
+
+private:
+    QString m_folder;
+    QString m_mask;
+    WorkerTask<FileNameList> m_read;
+    bool m_spent = false;
+};
+
 // The file list: the names of the files of its folder that match its mask,
 // sorted with case ignored. It reads its folder when its window is created,
-// when its mask changes and when it moves to another folder, never by itself.
+// when its mask changes and when it moves to another folder, never by itself;
+// the reading runs on a worker thread while the window's thread waits.
 class TFileListBox : public TControl<QListView>, public TLoadable
 {
     Q_OBJECT
@@ -36,6 +64,8 @@ class TFileListBox : public TControl<QListView>, public TLoadable
 public:
     explicit TFileListBox(QWidget *parent = nullptr);
 
+    // The mask of a new list.
+    static QString defaultMask() { return QStringLiteral("*.*"); }
     QString Mask() const { return m_mask; }
     // A text that differs from the mask in any character is stored and the
     // folder read again; the same text does nothing.
@@ -60,7 +90,7 @@ private:
     void readFiles();
 
     FileNameModel m_model;
-    QString m_mask = QStringLiteral("*.*");
+    QString m_mask = defaultMask();
     QString m_directory;
     int m_itemHeight = 13;
     // On screen: the height scaled as the window is.

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontDatabase>
 #include <QUrl>
 
 #include <cstdio>
@@ -138,6 +139,11 @@ int TApplication::Run(const std::function<void()> &setUp)
     m_mainForm->show();
     m_mainForm->activateWindow();
     return QApplication::exec();
+}
+
+void loadFontDatabase()
+{
+    QFontDatabase::families();
 }
 
 void TApplication::ShowException(const std::exception &error)

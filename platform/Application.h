@@ -65,3 +65,8 @@ private:
 };
 
 extern TApplication *Application;
+
+// Fills the system's font database, which the first text shown needs; takes
+// longer than anything else in building a window. Thread-safe, for a worker
+// thread to run while the window is built; needs the application object.
+void loadFontDatabase();

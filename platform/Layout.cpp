@@ -129,6 +129,7 @@ void LayoutLoader::load(QWidget *form, const QByteArray &layout)
     m_scale = screenScale();
     m_links.clear();
     m_tabOrder.clear();
+    m_pictures.clear();
 
     const QJsonObject root = document.object();
     const QJsonArray formSettings = root.value(u"settings").toArray();
@@ -284,10 +285,7 @@ void LayoutLoader::applySetting(QObject *object, const QString &name, const QJso
         return;
     }
     if (type == QMetaType::fromType<QImage>()) {
-        QImage image(value.toString());
-        if (image.isNull())
-            throw layoutError(QStringLiteral("image illisible %1").arg(value.toString()));
-        converted = image;
+        converted = picture(value.toString());
     } else if (type == QMetaType::fromType<QColor>()) {
         converted = toColor(value);
     } else if (type == QMetaType::fromType<TFontSpec>()) {
@@ -301,6 +299,18 @@ void LayoutLoader::applySetting(QObject *object, const QString &name, const QJso
     }
     if (!property.write(object, converted))
         throw layoutError(QStringLiteral("valeur refusée pour %1.%2").arg(object->objectName(), name));
+}
+
+QImage LayoutLoader::picture(const QString &path)
+{
+    auto known = m_pictures.constFind(path);
+    if (known != m_pictures.constEnd())
+        return *known;
+    const QImage image(path);
+    if (image.isNull())
+        throw layoutError(QStringLiteral("image illisible %1").arg(path));
+    m_pictures.insert(path, image);
+    return image;
 }
 
 void LayoutLoader::bindHandler(QObject *object, const QString &event, const QString &handler)

@@ -7,7 +7,7 @@ packages=(
     build-essential cmake
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
     fonts-liberation
-    xvfb xauth dbus-x11
+    xvfb xauth dbus-x11 libx11-dev
     cups cups-client cups-bsd cups-filters libcups2-dev
     poppler-utils
     imagemagick enscript ghostscript

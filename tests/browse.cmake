@@ -6,3 +6,4 @@ norvale_add_test(tst_nameorder SOURCES browse/tst_nameorder.cpp LIBS norvale_bro
 norvale_add_test(tst_folderreader SOURCES browse/tst_folderreader.cpp LIBS norvale_browse_core)
 norvale_add_test(tst_currentfolder SOURCES browse/tst_currentfolder.cpp LIBS norvale_browse_core)
 norvale_add_test(tst_volumes SOURCES browse/tst_volumes.cpp LIBS norvale_browse_core)
+norvale_add_test(tst_filelistbox SOURCES browse/tst_filelistbox.cpp LIBS norvale_browse)

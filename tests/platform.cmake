@@ -3,3 +3,4 @@ norvale_add_test(tst_errortext SOURCES platform/tst_errortext.cpp LIBS norvale_p
 norvale_add_test(tst_layout SOURCES platform/tst_layout.cpp LIBS norvale_platform)
 norvale_add_test(tst_pageturn SOURCES platform/tst_pageturn.cpp LIBS norvale_platform_core)
 norvale_add_test(tst_filenames SOURCES platform/tst_filenames.cpp LIBS norvale_platform_core)
+norvale_add_test(tst_worker SOURCES platform/tst_worker.cpp LIBS norvale_platform)

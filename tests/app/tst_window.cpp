@@ -395,17 +395,36 @@ private Q_SLOTS:
         QCOMPARE(boxesShown(), 1);
         QCOMPARE(MessageBox::lastTitle(), u"Norvale"_s);
         QCOMPARE(MessageBox::lastText(), u"Aucune imprimante par défaut sélectionnée."_s);
+        // The busy pointer of the print job went with the failure.
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    void textFileButtonRunsItsHandler_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("written") << u"liste.txt"_s << true;
+        QTest::newRow("folder missing") << u"absent/liste.txt"_s << false;
     }
 
     void textFileButtonRunsItsHandler()
     {
+        QFETCH(QString, name);
+        QFETCH(bool, written);
         QTemporaryDir out;
         QVERIFY(out.isValid());
-        const QString target = out.filePath(u"liste.txt"_s);
+        const QString target = out.filePath(name);
         TSaveDialog::setNextAnswer(target);
         QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
-        QCOMPARE(boxesShown(), 0);
         QVERIFY(form->Memo1->Text().startsWith(listingHeader(form->Label2->Caption())));
+        // The busy pointer goes back however the save ends.
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        if (!written) {
+            QCOMPARE(boxesShown(), 1);
+            QCOMPARE(MessageBox::lastText(), u"Impossible de créer le fichier %1."_s.arg(target));
+            return;
+        }
+        QCOMPARE(boxesShown(), 0);
         QFile file(target);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), listingBytes(form->Memo1->Text()));
