@@ -18,13 +18,14 @@ On stdout, besides the acks: {"ready": true} once the kernel is connected,
 {"held": op, "path": p} when a call starts waiting, and {"freed": op,
 "path": p} when it goes on. End of stdin (the test is done or died) aborts
 the connection, detaches the mount and ends the process at once, even while
-calls are held.
+calls are held. The process is killed when the thread that started it ends.
 """
 
 import ctypes
 import errno
 import json
 import os
+import signal
 import stat
 import sys
 import threading
@@ -34,6 +35,7 @@ from fusepy import FUSE, FuseOSError, Operations
 
 FSNAME_PREFIX = "norvale-blockingfs-"
 MNT_DETACH = 2
+PR_SET_PDEATHSIG = 1
 
 
 class Node:
@@ -302,6 +304,10 @@ def serve_commands(gates, output, mountpoint):
 
 def main():
     mountpoint, owner = sys.argv[1], sys.argv[2]
+    # A test killed while one of its calls is held cannot end, so it never
+    # closes stdin: end with it, which also ends the connection and its call.
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
     tree = json.loads(sys.stdin.readline())
     output = Output()
     gates = Gates(output)
