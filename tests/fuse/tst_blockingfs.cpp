@@ -258,49 +258,39 @@ private Q_SLOTS:
         QVERIFY(!held->done());
     }
 
+    // Closing the fixture aborts as abort() does; a close that waited for the
+    // held call would never return.
     void abortEndsHeldCall_data()
     {
         QTest::addColumn<int>("op");
         QTest::addColumn<Call>("call");
-        QTest::newRow("folder read") << int(BlockingFs::ReadDir) << Call::ListFolder;
-        QTest::newRow("lookup") << int(BlockingFs::Lookup) << Call::Stat;
+        QTest::addColumn<bool>("closeFixture");
+        QTest::newRow("folder read") << int(BlockingFs::ReadDir) << Call::ListFolder << false;
+        QTest::newRow("lookup") << int(BlockingFs::Lookup) << Call::Stat << false;
+        QTest::newRow("fixture closed during a folder read")
+            << int(BlockingFs::ReadDir) << Call::ListFolder << true;
     }
 
     void abortEndsHeldCall()
     {
         QFETCH(int, op);
         QFETCH(Call, call);
-        std::optional<CallInThread> held;
-        BlockingFs fs;
-        QVERIFY2(fs.mount(shareTree), qPrintable(fs.errorString()));
-        const QString mountPoint = fs.mountPoint();
-        const qint64 server = fs.serverProcessId();
-        QVERIFY2(fs.block(u"share"_s, BlockingFs::Op(op)), qPrintable(fs.errorString()));
-        held.emplace(call, fs.path(u"share"_s));
-        QVERIFY2(fs.waitHeld(u"share"_s, BlockingFs::Op(op)), qPrintable(fs.errorString()));
-
-        fs.abort();
-        QTRY_VERIFY_WITH_TIMEOUT(held->done(), BlockingFs::answerTimeoutMs);
-        QCOMPARE(held->result(), ECONNABORTED);
-        QVERIFY(!mountedAt(mountPoint));
-        QVERIFY(!QFileInfo::exists(mountPoint));
-        QVERIFY(!QFileInfo::exists(u"/proc/%1"_s.arg(server)));
-        QCOMPARE(fs.mountPoint(), QString());
-    }
-
-    // A close that waited for the held call would never return.
-    void closingWhileACallIsHeld()
-    {
+        QFETCH(bool, closeFixture);
         std::optional<CallInThread> held;
         auto fs = std::make_unique<BlockingFs>();
         QVERIFY2(fs->mount(shareTree), qPrintable(fs->errorString()));
         const QString mountPoint = fs->mountPoint();
         const qint64 server = fs->serverProcessId();
-        QVERIFY2(fs->block(u"share"_s, BlockingFs::ReadDir), qPrintable(fs->errorString()));
-        held.emplace(Call::ListFolder, fs->path(u"share"_s));
-        QVERIFY2(fs->waitHeld(u"share"_s, BlockingFs::ReadDir), qPrintable(fs->errorString()));
+        QVERIFY2(fs->block(u"share"_s, BlockingFs::Op(op)), qPrintable(fs->errorString()));
+        held.emplace(call, fs->path(u"share"_s));
+        QVERIFY2(fs->waitHeld(u"share"_s, BlockingFs::Op(op)), qPrintable(fs->errorString()));
 
-        fs.reset();
+        if (closeFixture) {
+            fs.reset();
+        } else {
+            fs->abort();
+            QCOMPARE(fs->mountPoint(), QString());
+        }
         QTRY_VERIFY_WITH_TIMEOUT(held->done(), BlockingFs::answerTimeoutMs);
         QCOMPARE(held->result(), ECONNABORTED);
         QVERIFY(!mountedAt(mountPoint));
