@@ -13,6 +13,7 @@ packages=(
     imagemagick enscript ghostscript
     desktop-file-utils appstream
     dpkg-dev file
+    python3-fusepy
 )
 
 missing=()
