@@ -3,6 +3,7 @@
 #include "CurrentFolder.h"
 #include "DirectoryListBox.h"
 #include "Exceptions.h"
+#include "Layout.h"
 #include "ListPicture.h"
 
 namespace {
@@ -29,7 +30,8 @@ QString pictureName(DriveKind kind)
 TDriveComboBox::TDriveComboBox(QWidget *parent) : TControl<QComboBox>(parent)
 {
     setEditable(false);
-    setIconSize(QSize(16, 11));
+    // In the layout's pixels, which grow with the screen's logical resolution.
+    setIconSize(QSize(16, 11) * LayoutLoader::screenScale());
     connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_silent)
             guardAction([this, index] { chooseDrive(index); });

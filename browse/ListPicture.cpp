@@ -1,16 +1,16 @@
 #include "ListPicture.h"
 
-#include "Image.h"
-
-#include <QPixmap>
+#include "Renditions.h"
 
 QIcon ListPicture(const QString &name)
 {
-    const QImage image(QStringLiteral(":/assets/%1.bmp").arg(name));
-    if (image.isNull())
+    const Renditions pictures = Renditions::fromFile(QStringLiteral(":/assets/%1.bmp").arg(name));
+    if (pictures.isNull())
         return {};
-    const QPixmap picture = QPixmap::fromImage(withLowerLeftTransparent(image));
-    QIcon icon(picture);
-    icon.addPixmap(picture, QIcon::Selected);
+    QIcon icon;
+    for (const QPixmap &picture : pictures.iconPixmaps()) {
+        icon.addPixmap(picture);
+        icon.addPixmap(picture, QIcon::Selected);
+    }
     return icon;
 }

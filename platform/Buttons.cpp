@@ -1,6 +1,6 @@
 #include "Buttons.h"
 
-#include "Image.h"
+#include "Layout.h"
 
 #include <QPainter>
 #include <qdrawutil.h>
@@ -34,9 +34,9 @@ TBitBtn::TBitBtn(QWidget *parent) : TControl<QPushButton>(parent)
     connect(this, &QPushButton::clicked, this, [this] { fireEvent(OnClick, this); });
 }
 
-void TBitBtn::setGlyph(const QImage &glyph)
+void TBitBtn::setGlyphs(const Renditions &glyphs)
 {
-    m_glyph = glyph;
+    m_glyphs = glyphs;
     updateIcon();
 }
 
@@ -48,11 +48,16 @@ void TBitBtn::setNumGlyphs(int count)
 
 void TBitBtn::updateIcon()
 {
-    if (m_glyph.isNull()) {
+    if (m_glyphs.isNull()) {
         setIcon(QIcon());
         return;
     }
-    const QImage cell = m_glyph.copy(0, 0, m_glyph.width() / m_numGlyphs, m_glyph.height());
-    setIcon(QIcon(QPixmap::fromImage(withLowerLeftTransparent(cell))));
-    setIconSize(cell.size());
+    const QRect cell(0, 0, Glyph().width() / m_numGlyphs, Glyph().height());
+    QIcon icon;
+    for (const QPixmap &pixmap : m_glyphs.iconPixmaps(cell))
+        icon.addPixmap(pixmap);
+    setIcon(icon);
+    // The layout's pixels grow with the screen's logical resolution; the device pixel ratio
+    // does the rest.
+    setIconSize(cell.size() * LayoutLoader::screenScale());
 }

@@ -9,6 +9,7 @@
 #include "Image.h"
 #include "Label.h"
 #include "Memo.h"
+#include "Renditions.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -254,11 +255,11 @@ void LayoutLoader::applySetting(QObject *object, const QString &name, const QJso
         m_links.append({object, name, value.toString()});
         return;
     }
-    if (type == QMetaType::fromType<QImage>()) {
-        QImage image(value.toString());
-        if (image.isNull())
+    if (type == QMetaType::fromType<Renditions>()) {
+        const Renditions pictures = Renditions::fromFile(value.toString());
+        if (pictures.isNull())
             throw layoutError(QStringLiteral("image illisible %1").arg(value.toString()));
-        converted = image;
+        converted = QVariant::fromValue(pictures);
     } else if (type == QMetaType::fromType<QColor>()) {
         converted = toColor(value);
     } else if (type == QMetaType::fromType<TFontSpec>()) {
