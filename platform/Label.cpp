@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 TLabel::TLabel(QWidget *parent) : TControl<QWidget>(parent)
@@ -13,6 +14,8 @@ void TLabel::setCaption(const QString &caption)
 {
     m_caption = caption;
     update();
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
 }
 
 void TLabel::setAlignment(const QString &alignment)

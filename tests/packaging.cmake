@@ -11,6 +11,10 @@ endif()
 
 norvale_add_test(tst_accessiblenames SOURCES packaging/tst_accessiblenames.cpp LIBS norvale_app)
 
+# What a screen reader gets: the window read through the real accessibility bus.
+add_test(NAME accessibility COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/test_accessibility.sh $<TARGET_FILE:norvale>)
+set_tests_properties(accessibility PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
 # A French user; the locale needs no system locale data, Qt reads it from the environment.
 norvale_add_test(tst_qttranslations SOURCES packaging/tst_qttranslations.cpp LIBS norvale_app
     ENV LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8)

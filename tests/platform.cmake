@@ -2,3 +2,4 @@
 norvale_add_test(tst_errortext SOURCES platform/tst_errortext.cpp LIBS norvale_platform_core)
 norvale_add_test(tst_layout SOURCES platform/tst_layout.cpp LIBS norvale_platform)
 norvale_add_test(tst_renditionscale SOURCES platform/tst_renditionscale.cpp LIBS norvale_platform_core)
+norvale_add_test(tst_captiontext SOURCES platform/tst_captiontext.cpp LIBS norvale_platform_core)
