@@ -2,9 +2,11 @@
 
 #include "Renditions.h"
 
+using namespace Qt::StringLiterals;
+
 QIcon ListPicture(const QString &name)
 {
-    const Renditions pictures = Renditions::fromFile(QStringLiteral(":/assets/%1.bmp").arg(name));
+    const Renditions pictures = Renditions::fromFile(u":/assets/%1.bmp"_s.arg(name));
     if (pictures.isNull())
         return {};
     QIcon icon;

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QWidget>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Qt's own naming of renditions: "name@2x.ext" beside "name.ext".
@@ -14,10 +16,10 @@ QString renditionPath(const QString &path, int scale)
 {
     const QFileInfo info(path);
     const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-    return path.left(path.size() - suffix.size()) + QStringLiteral("@%1x").arg(scale) + suffix;
+    return path.left(path.size() - suffix.size()) + u"@%1x"_s.arg(scale) + suffix;
 }
 
-// The largest scale looked for; no screen is denser.
+// The densest renditions looked for.
 constexpr int kLargestScale = 3;
 
 } // namespace
