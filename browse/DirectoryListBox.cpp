@@ -20,20 +20,28 @@
 
 namespace {
 
+// In the layout's pixels, which grow with the screen's logical resolution.
 constexpr int indentStep = 7;
+const QSize pictureSize(16, 15);
 
 // Rows of the list's item height, each entry indented by its depth.
 class FolderEntryDelegate : public FixedHeightDelegate
 {
 public:
-    using FixedHeightDelegate::FixedHeightDelegate;
+    FolderEntryDelegate(const int &height, QObject *parent)
+        : FixedHeightDelegate(height, parent), m_indent(int(std::lround(indentStep * LayoutLoader::screenScale())))
+    {
+    }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QStyleOptionViewItem indented = option;
-        indented.rect.setLeft(option.rect.left() + indentStep * index.data(Qt::UserRole).toInt());
+        indented.rect.setLeft(option.rect.left() + m_indent * index.data(Qt::UserRole).toInt());
         QStyledItemDelegate::paint(painter, indented, index);
     }
+
+private:
+    int m_indent;
 };
 
 } // namespace
@@ -80,7 +88,7 @@ TDirectoryListBox::TDirectoryListBox(QWidget *parent) : TControl<QListView>(pare
     setModel(&m_model);
     setItemDelegate(new FolderEntryDelegate(m_rowHeight, this));
     setUniformItemSizes(true);
-    setIconSize(QSize(16, 15));
+    setIconSize(pictureSize * LayoutLoader::screenScale());
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 }

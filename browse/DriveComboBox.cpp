@@ -4,6 +4,7 @@
 #include "DirectoryListBox.h"
 #include "Exceptions.h"
 #include "FileNames.h"
+#include "Layout.h"
 #include "ListPicture.h"
 #include "OpenedListKeys.h"
 
@@ -31,7 +32,8 @@ QString pictureName(DriveKind kind)
 TDriveComboBox::TDriveComboBox(QWidget *parent) : TControl<QComboBox>(parent)
 {
     setEditable(false);
-    setIconSize(QSize(16, 11));
+    // In the layout's pixels, which grow with the screen's logical resolution.
+    setIconSize(QSize(16, 11) * LayoutLoader::screenScale());
     chooseWithKeysInOpenedList(this);
     connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_silent)

@@ -1,16 +1,18 @@
 #include "ListPicture.h"
 
-#include "Image.h"
+#include "Renditions.h"
 
-#include <QPixmap>
+using namespace Qt::StringLiterals;
 
 QIcon ListPicture(const QString &name)
 {
-    const QImage image(QStringLiteral(":/assets/%1.bmp").arg(name));
-    if (image.isNull())
+    const Renditions pictures = Renditions::fromFile(u":/assets/%1.bmp"_s.arg(name));
+    if (pictures.isNull())
         return {};
-    const QPixmap picture = QPixmap::fromImage(withLowerLeftTransparent(image));
-    QIcon icon(picture);
-    icon.addPixmap(picture, QIcon::Selected);
+    QIcon icon;
+    for (const QPixmap &picture : pictures.iconPixmaps()) {
+        icon.addPixmap(picture);
+        icon.addPixmap(picture, QIcon::Selected);
+    }
     return icon;
 }

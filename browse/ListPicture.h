@@ -5,5 +5,6 @@
 
 // A picture of the drive and folder lists from the program's resources, its
 // lower-left colour transparent, drawn the same on a highlighted entry (not
-// tinted). Null when the resource is missing.
+// tinted), with its renditions for denser screens. Null when the resource is
+// missing.
 QIcon ListPicture(const QString &name);

@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Accessible.h"
 #include "ErrorText.h"
 #include "Exceptions.h"
 #include "Form.h"
@@ -104,6 +105,7 @@ TApplication::TApplication()
     // with the same metrics, whatever the machine's fontconfig says.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+    installAccessibleComponents();
 }
 
 TApplication::~TApplication()

@@ -1,6 +1,6 @@
 #include "Buttons.h"
 
-#include "Image.h"
+#include "Layout.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -48,9 +48,9 @@ void TBitBtn::keyPressEvent(QKeyEvent *event)
     TControl<QPushButton>::keyPressEvent(event);
 }
 
-void TBitBtn::setGlyph(const QImage &glyph)
+void TBitBtn::setGlyphs(const Renditions &glyphs)
 {
-    m_glyph = glyph;
+    m_glyphs = glyphs;
     updateIcon();
 }
 
@@ -62,13 +62,18 @@ void TBitBtn::setNumGlyphs(int count)
 
 void TBitBtn::updateIcon()
 {
-    if (m_glyph.isNull()) {
+    if (m_glyphs.isNull()) {
         setIcon(QIcon());
         return;
     }
-    const QImage cell = m_glyph.copy(0, 0, m_glyph.width() / m_numGlyphs, m_glyph.height());
-    setIcon(QIcon(QPixmap::fromImage(withLowerLeftTransparent(cell))));
-    setIconSize(cell.size());
+    const QRect cell(0, 0, Glyph().width() / m_numGlyphs, Glyph().height());
+    QIcon icon;
+    for (const QPixmap &pixmap : m_glyphs.iconPixmaps(cell))
+        icon.addPixmap(pixmap);
+    setIcon(icon);
+    // The layout's pixels grow with the screen's logical resolution; the device pixel ratio
+    // does the rest.
+    setIconSize(cell.size() * LayoutLoader::screenScale());
 }
 
 void releaseButtonsLeftDown()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Control.h"
+#include "Renditions.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -28,20 +29,21 @@ protected:
 
 // A push button with a picture. The glyph is a strip of NumGlyphs cells; the
 // first, normal, cell stands left of the caption, its lower-left colour
-// transparent.
+// transparent, drawn from the strip's rendition for the screen's density.
 class TBitBtn : public TControl<QPushButton>
 {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ text WRITE setText)
-    Q_PROPERTY(QImage Glyph READ Glyph WRITE setGlyph)
+    Q_PROPERTY(Renditions Glyph READ glyphs WRITE setGlyphs)
     Q_PROPERTY(int NumGlyphs READ NumGlyphs WRITE setNumGlyphs)
     Q_PROPERTY(TNotifyEvent OnClick READ getOnClick WRITE setOnClick)
 
 public:
     explicit TBitBtn(QWidget *parent = nullptr);
 
-    QImage Glyph() const { return m_glyph; }
-    void setGlyph(const QImage &glyph);
+    QImage Glyph() const { return m_glyphs.picture(); }
+    const Renditions &glyphs() const { return m_glyphs; }
+    void setGlyphs(const Renditions &glyphs);
     int NumGlyphs() const { return m_numGlyphs; }
     void setNumGlyphs(int count);
 
@@ -56,7 +58,7 @@ protected:
 private:
     void updateIcon();
 
-    QImage m_glyph;
+    Renditions m_glyphs;
     int m_numGlyphs = 1;
 };
 

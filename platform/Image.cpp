@@ -2,25 +2,6 @@
 
 #include <QPainter>
 
-QImage withTransparentColor(const QImage &picture, QColor transparent)
-{
-    QImage out = picture.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = transparent.rgb() | 0xff000000u;
-    for (int y = 0; y < out.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
-            if ((line[x] | 0xff000000u) == key)
-                line[x] = 0;
-        }
-    }
-    return out;
-}
-
-QImage withLowerLeftTransparent(const QImage &picture)
-{
-    return withTransparentColor(picture, picture.pixelColor(0, picture.height() - 1));
-}
-
 TImage::TImage(QWidget *parent) : TControl<QWidget>(parent)
 {
     setFocusPolicy(Qt::NoFocus);
@@ -28,48 +9,58 @@ TImage::TImage(QWidget *parent) : TControl<QWidget>(parent)
 
 void TImage::setPicture(const QImage &picture)
 {
-    m_picture = picture;
-    prepare();
+    setPictures(Renditions(picture));
+}
+
+void TImage::setPictures(const Renditions &pictures)
+{
+    m_pictures = pictures;
+    changed();
 }
 
 void TImage::setStretch(bool on)
 {
     m_stretch = on;
-    prepare();
+    changed();
 }
 
 void TImage::setTransparent(bool on)
 {
     m_transparent = on;
-    prepare();
+    changed();
 }
 
 QColor TImage::TransparentColor() const
 {
-    if (m_picture.isNull())
+    const QImage &picture = m_pictures.picture();
+    if (picture.isNull())
         return {};
-    return m_picture.pixelColor(0, m_picture.height() - 1);
+    return picture.pixelColor(0, picture.height() - 1);
 }
 
-void TImage::prepare()
+void TImage::changed()
 {
-    m_shown = m_transparent && !m_picture.isNull() ? withTransparentColor(m_picture, TransparentColor()) : m_picture;
-    if (m_stretch && !m_shown.isNull() && !size().isEmpty())
-        m_shown = m_shown.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    m_shown = QImage();
     update();
-}
-
-void TImage::resizeEvent(QResizeEvent *event)
-{
-    TControl<QWidget>::resizeEvent(event);
-    if (m_stretch)
-        prepare();
 }
 
 void TImage::paintEvent(QPaintEvent *)
 {
+    if (m_pictures.isNull())
+        return;
+    const double density = pictureDensity(*this);
+    const double ratio = devicePixelRatioF();
+    // In the layout's pixels: the box when stretched, else the picture's own size.
+    const QSizeF shown = m_stretch ? QSizeF(size()) : QSizeF(m_pictures.picture().size()) * (density / ratio);
+    const QSize device = (shown * ratio).toSize();
+    if (m_shown.size() != device || m_shownDensity != density || m_shownRatio != ratio) {
+        m_shown = m_pictures.drawn(density, device, {}, m_transparent);
+        m_shown.setDevicePixelRatio(ratio);
+        m_shownDensity = density;
+        m_shownRatio = ratio;
+    }
     if (m_shown.isNull())
         return;
     QPainter painter(this);
-    painter.drawImage(0, 0, m_shown);
+    painter.drawImage(QPointF(0, 0), m_shown);
 }

@@ -1,24 +1,29 @@
 #pragma once
 
 #include "Control.h"
+#include "Renditions.h"
 
 #include <QImage>
 
 // A picture box. Stretch scales the picture to the box, each direction on its
 // own, keeping or dropping whole rows and columns; Transparent leaves the
-// pixels of the picture's lower-left colour undrawn.
+// pixels of the picture's lower-left colour undrawn. On a denser screen the
+// picture is drawn from its rendition for that density.
 class TImage : public TControl<QWidget>
 {
     Q_OBJECT
-    Q_PROPERTY(QImage Picture READ Picture WRITE setPicture)
+    Q_PROPERTY(Renditions Picture READ pictures WRITE setPictures)
     Q_PROPERTY(bool Stretch READ Stretch WRITE setStretch)
     Q_PROPERTY(bool Transparent READ Transparent WRITE setTransparent)
 
 public:
     explicit TImage(QWidget *parent = nullptr);
 
-    QImage Picture() const { return m_picture; }
+    // The picture of a 96-dpi screen, the one that is printed.
+    QImage Picture() const { return m_pictures.picture(); }
     void setPicture(const QImage &picture);
+    const Renditions &pictures() const { return m_pictures; }
+    void setPictures(const Renditions &pictures);
     bool Stretch() const { return m_stretch; }
     void setStretch(bool on);
     bool Transparent() const { return m_transparent; }
@@ -29,20 +34,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void prepare();
+    void changed();
 
-    QImage m_picture;
-    QImage m_shown;
+    Renditions m_pictures;
     bool m_stretch = false;
     bool m_transparent = false;
+    // What was last drawn, in device pixels, and for which screen.
+    QImage m_shown;
+    double m_shownDensity = 0;
+    double m_shownRatio = 0;
 };
-
-// The picture with every pixel of the given colour made fully transparent.
-QImage withTransparentColor(const QImage &picture, QColor transparent);
-
-// The same with the colour of the picture's lower-left pixel, the transparent
-// colour of the layer's bitmaps.
-QImage withLowerLeftTransparent(const QImage &picture);

@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "FileNames.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 TLabel::TLabel(QWidget *parent) : TControl<QWidget>(parent)
@@ -14,6 +15,8 @@ void TLabel::setCaption(const QString &caption)
 {
     m_caption = caption;
     update();
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
 }
 
 void TLabel::setAlignment(const QString &alignment)

@@ -9,6 +9,7 @@
 #include "Image.h"
 #include "Label.h"
 #include "Memo.h"
+#include "Renditions.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -284,8 +285,8 @@ void LayoutLoader::applySetting(QObject *object, const QString &name, const QJso
         m_links.append({object, name, value.toString()});
         return;
     }
-    if (type == QMetaType::fromType<QImage>()) {
-        converted = picture(value.toString());
+    if (type == QMetaType::fromType<Renditions>()) {
+        converted = QVariant::fromValue(pictures(value.toString()));
     } else if (type == QMetaType::fromType<QColor>()) {
         converted = toColor(value);
     } else if (type == QMetaType::fromType<TFontSpec>()) {
@@ -301,16 +302,16 @@ void LayoutLoader::applySetting(QObject *object, const QString &name, const QJso
         throw layoutError(QStringLiteral("valeur refusée pour %1.%2").arg(object->objectName(), name));
 }
 
-QImage LayoutLoader::picture(const QString &path)
+Renditions LayoutLoader::pictures(const QString &path)
 {
     auto known = m_pictures.constFind(path);
     if (known != m_pictures.constEnd())
         return *known;
-    const QImage image(path);
-    if (image.isNull())
+    const Renditions renditions = Renditions::fromFile(path);
+    if (renditions.isNull())
         throw layoutError(QStringLiteral("image illisible %1").arg(path));
-    m_pictures.insert(path, image);
-    return image;
+    m_pictures.insert(path, renditions);
+    return renditions;
 }
 
 void LayoutLoader::bindHandler(QObject *object, const QString &event, const QString &handler)

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Renditions.h"
+
 #include <QByteArray>
 #include <QHash>
-#include <QImage>
 #include <QJsonValue>
 #include <QString>
 
@@ -68,12 +69,12 @@ private:
     void applySetting(QObject *object, const QString &name, const QJsonValue &value);
     void bindHandler(QObject *object, const QString &event, const QString &handler);
     // A picture that the layout names several times is read once.
-    QImage picture(const QString &path);
+    Renditions pictures(const QString &path);
 
     const ComponentRegistry &m_registry;
     QWidget *m_form = nullptr;
     double m_scale = 1.0;
     QList<Link> m_links;
     QList<QPair<int, QWidget *>> m_tabOrder;
-    QHash<QString, QImage> m_pictures;
+    QHash<QString, Renditions> m_pictures;
 };

@@ -12,7 +12,8 @@ packages=(
     poppler-utils
     imagemagick enscript ghostscript
     desktop-file-utils appstream
-    dpkg-dev file
+    dpkg-dev file lintian
+    at-spi2-core python3-pyatspi dbus
     python3-fusepy
 )
 

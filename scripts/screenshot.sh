@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds Norvale, opens it on a virtual X display in a demo folder and saves a
-# picture of its window to docs/window.png.
+# picture of its window to docs/window.png, then the same on a screen scaled
+# twice (Qt's device pixel ratio 2, as on most recent laptops) to
+# docs/window@2x.png.
 # BUILD_DIR chooses the build folder (default build/release, as scripts/run.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,12 +30,12 @@ for name in "Budget 2024.xls" "Compte rendu réunion.doc" "Facture-0042.pdf" "li
 done
 
 mkdir -p docs
-shot="$demo/window.png"
 mkdir -m 700 "$demo/runtime"
 export XDG_RUNTIME_DIR="$demo/runtime"
 # Runs on the virtual display: starts Norvale in the demo folder, waits until
-# its window is mapped, lets it paint, takes the window alone.
+# its window is mapped, lets it paint, takes the window alone into $1.
 capture() {
+    local shot=$1
     cd "$folder"
     "$norvale" &
     local pid=$! id="" info
@@ -59,7 +61,11 @@ capture() {
     kill "$pid"
     wait "$pid" 2>/dev/null || true
 }
-export folder norvale shot
-xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash -c "$(declare -f capture); capture"
-cp "$shot" "$root/docs/window.png"
-echo "docs/window.png: $(identify -format '%wx%h' docs/window.png)"
+export folder norvale
+xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash -c "$(declare -f capture); capture $demo/window.png"
+QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 2048x1536x24 -dpi 96" \
+    bash -c "$(declare -f capture); capture $demo/window@2x.png"
+for name in window.png window@2x.png; do
+    cp "$demo/$name" "$root/docs/$name"
+    echo "docs/$name: $(identify -format '%wx%h' "docs/$name")"
+done

@@ -15,3 +15,15 @@ qt_add_resources(norvale_startup_helper "broken_layouts" PREFIX "/broken" BASE a
 norvale_add_test(tst_startup SOURCES app/tst_startup.cpp LIBS Qt6::Core)
 target_compile_definitions(tst_startup PRIVATE NORVALE_STARTUP_HELPER="$<TARGET_FILE:norvale_startup_helper>")
 add_dependencies(tst_startup norvale_startup_helper)
+
+# The window on denser screens: scaled twice by Qt's device pixel ratio, by a
+# fractional ratio, and twice by the screen's logical resolution alone.
+norvale_add_test(tst_highdensity SOURCES app/tst_highdensity.cpp LIBS norvale_app ENV QT_SCALE_FACTOR=2)
+add_test(NAME tst_highdensity_fractional COMMAND tst_highdensity)
+add_test(NAME tst_highdensity_logical COMMAND tst_highdensity)
+get_test_property(tst_highdensity ENVIRONMENT highdensity_env)
+list(REMOVE_ITEM highdensity_env QT_SCALE_FACTOR=2)
+set_tests_properties(tst_highdensity_fractional PROPERTIES TIMEOUT 300
+    ENVIRONMENT "${highdensity_env};QT_SCALE_FACTOR=1.5")
+set_tests_properties(tst_highdensity_logical PROPERTIES TIMEOUT 300
+    ENVIRONMENT "${highdensity_env};QT_ENABLE_HIGHDPI_SCALING=0;QT_FONT_DPI=192")

@@ -5,11 +5,16 @@
 # no package to ship: its program needs the sanitizers' run-time libraries.
 if(NOT NORVALE_SANITIZE)
     add_test(NAME packaging COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/test_package.sh ${PROJECT_BINARY_DIR})
-    set_tests_properties(packaging PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+    set_tests_properties(packaging PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RESOURCE_LOCK x_display
         ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8")
 endif()
 
 norvale_add_test(tst_accessiblenames SOURCES packaging/tst_accessiblenames.cpp LIBS norvale_app)
+
+# What a screen reader gets: the window read through the real accessibility bus.
+# xvfb-run picks a free display number, which two runs at once can both pick.
+add_test(NAME accessibility COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/test_accessibility.sh $<TARGET_FILE:norvale>)
+set_tests_properties(accessibility PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 RESOURCE_LOCK x_display)
 
 # A French user; the locale needs no system locale data, Qt reads it from the environment.
 norvale_add_test(tst_qttranslations SOURCES packaging/tst_qttranslations.cpp LIBS norvale_app

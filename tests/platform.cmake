@@ -4,3 +4,5 @@ norvale_add_test(tst_layout SOURCES platform/tst_layout.cpp LIBS norvale_platfor
 norvale_add_test(tst_pageturn SOURCES platform/tst_pageturn.cpp LIBS norvale_platform_core)
 norvale_add_test(tst_filenames SOURCES platform/tst_filenames.cpp LIBS norvale_platform_core)
 norvale_add_test(tst_worker SOURCES platform/tst_worker.cpp LIBS norvale_platform)
+norvale_add_test(tst_renditionscale SOURCES platform/tst_renditionscale.cpp LIBS norvale_platform_core)
+norvale_add_test(tst_captiontext SOURCES platform/tst_captiontext.cpp LIBS norvale_platform_core)

@@ -29,6 +29,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -138,6 +139,27 @@ Indexed sideBySide(const Indexed &left, const Indexed &right)
     return out;
 }
 
+// Each pixel as a square of scale x scale pixels.
+Indexed enlarged(const Indexed &picture, int scale)
+{
+    Indexed out;
+    out.width = picture.width * scale;
+    out.height = picture.height * scale;
+    out.pixels.resize(std::size_t(out.width * out.height));
+    for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x)
+            out.set(x, y, picture.at(x / scale, y / scale));
+    }
+    return out;
+}
+
+// "name.ext" for the picture itself, "name@2x.ext" for the one drawn twice as large, as Qt names
+// renditions for denser screens.
+QString renditionName(const QString &name, const QString &extension, int scale)
+{
+    return scale == 1 ? name + u'.' + extension : u"%1@%2x.%3"_s.arg(name).arg(scale).arg(extension);
+}
+
 void put16(QByteArray &out, std::uint16_t v)
 {
     out.append(char(v & 0xff));
@@ -203,26 +225,26 @@ void putFileHeader(QByteArray &out, std::uint32_t fileSize, std::uint32_t pixelO
     put32(out, pixelOffset);
 }
 
-QByteArray bmp4(const Indexed &picture)
+QByteArray bmp4(const Indexed &picture, int scale)
 {
     const std::uint32_t imageSize = std::uint32_t(rowBytes(picture.width, 4) * picture.height);
     const std::uint32_t offset = 14 + 40 + 16 * 4;
     QByteArray out;
     putFileHeader(out, offset + imageSize, offset);
-    putInfoHeader(out, picture.width, picture.height, 4, imageSize, kPixelsPerMetre, 16);
+    putInfoHeader(out, picture.width, picture.height, 4, imageSize, kPixelsPerMetre * scale, 16);
     putPalette(out);
     putPixels4(out, picture);
     return out;
 }
 
-QByteArray bmp24(const QImage &image)
+QByteArray bmp24(const QImage &image, int scale)
 {
     const int stride = rowBytes(image.width(), 24);
     const std::uint32_t imageSize = std::uint32_t(stride * image.height());
     const std::uint32_t offset = 14 + 40;
     QByteArray out;
     putFileHeader(out, offset + imageSize, offset);
-    putInfoHeader(out, image.width(), image.height(), 24, imageSize, kPixelsPerMetre, 0);
+    putInfoHeader(out, image.width(), image.height(), 24, imageSize, kPixelsPerMetre * scale, 0);
     for (int y = image.height() - 1; y >= 0; --y) {
         QByteArray row(stride, '\0');
         for (int x = 0; x < image.width(); ++x) {
@@ -236,8 +258,9 @@ QByteArray bmp24(const QImage &image)
     return out;
 }
 
-// A one-image icon file: the colour bitmap followed by the AND mask, whose set bits are transparent.
-QByteArray ico4(const Indexed &picture, const std::vector<bool> &transparent)
+// A one-image icon file: the colour bitmap followed by the AND mask, whose set bits are transparent:
+// the pixels of the colour `clear`.
+QByteArray ico4(const Indexed &picture, std::uint8_t clear)
 {
     const int maskStride = rowBytes(picture.width, 1);
     const std::uint32_t colourSize = std::uint32_t(rowBytes(picture.width, 4) * picture.height);
@@ -261,15 +284,12 @@ QByteArray ico4(const Indexed &picture, const std::vector<bool> &transparent)
     putInfoHeader(out, picture.width, 2 * picture.height, 4, colourSize + maskSize, 0, 16);
     putPalette(out);
     Indexed colours = picture;
-    for (std::size_t i = 0; i < transparent.size(); ++i) {
-        if (transparent[i])
-            colours.pixels[i] = Black;
-    }
+    std::replace(colours.pixels.begin(), colours.pixels.end(), clear, std::uint8_t(Black));
     putPixels4(out, colours);
     for (int y = picture.height - 1; y >= 0; --y) {
         QByteArray row(maskStride, '\0');
         for (int x = 0; x < picture.width; ++x) {
-            if (transparent[std::size_t(y * picture.width + x)])
+            if (picture.at(x, y) == clear)
                 row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
         }
         out.append(row);
@@ -278,13 +298,13 @@ QByteArray ico4(const Indexed &picture, const std::vector<bool> &transparent)
 }
 
 // The icon as an image with an alpha channel, for the 32-pixel size of a desktop icon theme.
-QImage iconImage(const Indexed &picture, const std::vector<bool> &transparent)
+QImage iconImage(const Indexed &picture, std::uint8_t clear)
 {
     QImage image(picture.width, picture.height, QImage::Format_ARGB32);
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
-            const bool clear = transparent[std::size_t(y * picture.width + x)];
-            image.setPixel(x, y, clear ? qRgba(0, 0, 0, 0) : kVga[picture.at(x, y)]);
+            const std::uint8_t v = picture.at(x, y);
+            image.setPixel(x, y, v == clear ? qRgba(0, 0, 0, 0) : kVga[v]);
         }
     }
     return image;
@@ -692,14 +712,17 @@ struct Arch {
         return {r * std::sin(angle), -r * std::cos(angle)};
     }
 
-    QPainterPath bend(const QPainterPath &straight) const
+    // Curves are flattened finely enough for a picture drawn `detail` times larger.
+    QPainterPath bend(const QPainterPath &straight, double detail) const
     {
-        constexpr double step = 0.5;
+        const double step = 0.5 / detail;
+        const QTransform back = QTransform::fromScale(1.0 / detail, 1.0 / detail);
         QPainterPath out;
         out.setFillRule(straight.fillRule());
-        for (const QPolygonF &poly : straight.toSubpathPolygons()) {
-            if (poly.isEmpty())
+        for (const QPolygonF &fine : straight.toSubpathPolygons(QTransform::fromScale(detail, detail))) {
+            if (fine.isEmpty())
                 continue;
+            const QPolygonF poly = back.map(fine);
             out.moveTo(map(poly.first()));
             for (qsizetype i = 1; i < poly.size(); ++i) {
                 const QPointF a = poly[i - 1];
@@ -755,7 +778,9 @@ void fillPinholes(QImage &image, int smallestCounter)
     }
 }
 
-QImage banner(const QString &family)
+// The banner drawn `scale` times larger than its 443 x 189 pixels from the same outline, for
+// screens of that density.
+QImage banner(const QString &family, int scale)
 {
     QFont font(family);
     font.setPixelSize(100);
@@ -777,7 +802,7 @@ QImage banner(const QString &family)
         QPainterPath glyph;
         glyph.addText(x, 0, font, title.mid(i, 1));
         tops.push_back(glyph.boundingRect().top());
-        bent.push_back(arch.bend(glyph));
+        bent.push_back(arch.bend(glyph, scale));
         bounds = bounds.united(bent.back().boundingRect());
     }
 
@@ -800,10 +825,13 @@ QImage banner(const QString &family)
         letters.push_back({fit.map(bent[i]), brush});
     }
 
-    QImage art(kBannerWidth, kBannerHeight, QImage::Format_ARGB32_Premultiplied);
+    const int pixelsWide = kBannerWidth * scale;
+    const int pixelsHigh = kBannerHeight * scale;
+    QImage art(pixelsWide, pixelsHigh, QImage::Format_ARGB32_Premultiplied);
     art.fill(Qt::transparent);
     QPainter p(&art);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
 
     // The extrusion: copies of each letter from the far end to the near one, darkening with depth.
     constexpr int layers = 24;
@@ -825,12 +853,12 @@ QImage banner(const QString &family)
     // exactly white. Faint antialiasing falls to white; the rest of the edge is blended with a
     // mid-tone rather than white, so it leaves no pale fringe on the window's navy nor a dark one
     // on paper.
-    QImage out(kBannerWidth, kBannerHeight, QImage::Format_RGB32);
+    QImage out(pixelsWide, pixelsHigh, QImage::Format_RGB32);
     constexpr int opaqueFrom = 110;
     constexpr int minDistance = 24;
     const QColor edgeGround(112, 120, 150);
-    for (int y = 0; y < kBannerHeight; ++y) {
-        for (int x = 0; x < kBannerWidth; ++x) {
+    for (int y = 0; y < pixelsHigh; ++y) {
+        for (int x = 0; x < pixelsWide; ++x) {
             const QRgb pm = reinterpret_cast<const QRgb *>(art.constScanLine(y))[x];
             const int alpha = qAlpha(pm);
             if (alpha < opaqueFrom) {
@@ -849,11 +877,21 @@ QImage banner(const QString &family)
             out.setPixel(x, y, qRgb(rgb[0], rgb[1], rgb[2]));
         }
     }
-    fillPinholes(out, 48);
+    fillPinholes(out, 48 * scale * scale);
     return out;
 }
 
 // ---------------------------------------------------------------------------------------------
+
+double whiteShare(const QImage &image)
+{
+    qsizetype white = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            white += image.pixel(x, y) == qRgb(255, 255, 255);
+    }
+    return 100.0 * double(white) / double(image.width() * image.height());
+}
 
 void save(const QDir &dir, const QString &name, const QByteArray &bytes)
 {
@@ -886,38 +924,38 @@ int main(int argc, char **argv)
             throw std::runtime_error((u"no such folder: "_s + dir.path()).toStdString());
         const QString serif = loadFont(u"/usr/share/fonts/truetype/liberation/LiberationSerif-Bold.ttf"_s);
 
-        const QImage title = banner(serif);
-        save(dir, u"banner.bmp"_s, bmp24(title));
+        for (int scale : {1, 2, 3}) {
+            const QImage title = banner(serif, scale);
+            save(dir, renditionName(u"banner"_s, u"bmp"_s, scale), bmp24(title, scale));
+            err << "banner at " << scale << "x: " << whiteShare(title) << "% white\n";
+        }
 
         const Indexed printer = printerCell();
-        save(dir, u"printer.bmp"_s, bmp4(sideBySide(printer, disabledCell(printer, Olive))));
         const Indexed notepad = notepadCell();
-        save(dir, u"notepad.bmp"_s, bmp4(sideBySide(notepad, disabledCell(notepad, Purple))));
-
-        save(dir, u"FLOPPY.bmp"_s, bmp4(floppyPicture()));
-        save(dir, u"HARD.bmp"_s, bmp4(hardPicture()));
-        save(dir, u"NETWORK.bmp"_s, bmp4(networkPicture()));
-        save(dir, u"CDROM.bmp"_s, bmp4(cdromPicture()));
-        save(dir, u"RAM.bmp"_s, bmp4(ramPicture()));
-        save(dir, u"OPENFOLDER.bmp"_s, bmp4(openFolderPicture()));
-        save(dir, u"CURRENTFOLDER.bmp"_s, bmp4(currentFolderPicture()));
-        save(dir, u"CLOSEDFOLDER.bmp"_s, bmp4(closedFolderPicture()));
+        const std::vector<std::pair<QString, Indexed>> pixelArt = {
+            {u"printer"_s, sideBySide(printer, disabledCell(printer, Olive))},
+            {u"notepad"_s, sideBySide(notepad, disabledCell(notepad, Purple))},
+            {u"FLOPPY"_s, floppyPicture()},
+            {u"HARD"_s, hardPicture()},
+            {u"NETWORK"_s, networkPicture()},
+            {u"CDROM"_s, cdromPicture()},
+            {u"RAM"_s, ramPicture()},
+            {u"OPENFOLDER"_s, openFolderPicture()},
+            {u"CURRENTFOLDER"_s, currentFolderPicture()},
+            {u"CLOSEDFOLDER"_s, closedFolderPicture()},
+        };
+        // Pixel art stays pixel art on denser screens: every pixel becomes a square of pixels.
+        for (const auto &[name, picture] : pixelArt) {
+            for (int scale : {1, 2})
+                save(dir, renditionName(name, u"bmp"_s, scale), bmp4(enlarged(picture, scale), scale));
+        }
 
         const Indexed icon = mainIconPicture();
-        std::vector<bool> transparent;
-        for (std::uint8_t v : icon.pixels)
-            transparent.push_back(v == kIconTransparent);
-        save(dir, u"mainicon.ico"_s, ico4(icon, transparent));
-        save(dir, u"icon-32.png"_s, png(iconImage(icon, transparent)));
+        for (int scale : {1, 2})
+            save(dir, renditionName(u"mainicon"_s, u"ico"_s, scale), ico4(enlarged(icon, scale), kIconTransparent));
+        save(dir, u"icon-32.png"_s, png(iconImage(icon, kIconTransparent)));
         for (int size : {48, 64, 128, 256})
             save(dir, u"icon-%1.png"_s.arg(size), png(vectorIcon(size)));
-
-        int white = 0;
-        for (int y = 0; y < title.height(); ++y) {
-            for (int x = 0; x < title.width(); ++x)
-                white += title.pixel(x, y) == qRgb(255, 255, 255);
-        }
-        err << "banner: " << (100.0 * white / (title.width() * title.height())) << "% white\n";
     } catch (const std::exception &e) {
         err << "norvale_make_assets: " << e.what() << '\n';
         return 1;

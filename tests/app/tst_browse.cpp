@@ -381,7 +381,8 @@ private Q_SLOTS:
         const QAbstractItemModel *model = folderList()->model();
         const auto icon = [&](int row) { return model->index(row, 0).data(Qt::DecorationRole).value<QIcon>(); };
         const auto picture = [&](int row) { return icon(row).pixmap(QSize(16, 15)); };
-        QCOMPARE(icon(0).availableSizes(), QList<QSize>{QSize(16, 15)});
+        // With its renditions for screens of two and three device pixels per pixel.
+        QCOMPARE(icon(0).availableSizes(), (QList<QSize>{QSize(16, 15), QSize(32, 30), QSize(48, 45)}));
         QCOMPARE(icon(depth).pixmap(QSize(16, 15), QIcon::Selected).toImage(), picture(depth).toImage());
         QVERIFY(picture(0).toImage() != picture(depth).toImage());
         QVERIFY(picture(0).toImage() != picture(depth + 1).toImage());

@@ -685,6 +685,25 @@ private Q_SLOTS:
         QVERIFY(seenLettering > 100);
     }
 
+    // On a 96-dpi screen the banner is the 96-dpi picture shrunk into its box by keeping or
+    // dropping whole rows and columns, navy where it is white: pixel for pixel what it always was.
+    void bannerOnA96DpiScreen()
+    {
+        if (form->devicePixelRatioF() != 1 || px(273) != 273)
+            QSKIP("the screen is not a 96-dpi one");
+        const QRect box = form->Image2->geometry();
+        const QImage expected = form->Image2->Picture()
+                                    .convertToFormat(QImage::Format_RGB32)
+                                    .scaled(box.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        const QImage painted = shot(form.get()).copy(box);
+        for (int y = 0; y < box.height(); ++y) {
+            for (int x = 0; x < box.width(); ++x) {
+                const QColor want = expected.pixelColor(x, y) == white ? navy : expected.pixelColor(x, y);
+                QCOMPARE(painted.pixelColor(x, y), want);
+            }
+        }
+    }
+
     // The labels are painted first, then the banner: its lettering covers
     // them, its white lets their text show.
     void labelsShowThroughTheBanner()

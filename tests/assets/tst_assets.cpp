@@ -131,13 +131,23 @@ private Q_SLOTS:
     void noHolesInDrawings();
     void disabledCellsAreGreyAndWhite_data();
     void disabledCellsAreGreyAndWhite();
+    void pixelArtRenditions_data();
+    void pixelArtRenditions();
+    void banners_data();
+    void bannerIsMostlyWhite_data() { banners_data(); }
     void bannerIsMostlyWhite();
+    void bannerLetteringIsClearOfWhite_data() { banners_data(); }
     void bannerLetteringIsClearOfWhite();
+    void bannerHasNoPinholes_data() { banners_data(); }
     void bannerHasNoPinholes();
+    void bannerArchSpansTheWidth_data() { banners_data(); }
     void bannerArchSpansTheWidth();
     void bannerColours_data();
     void bannerColours();
+    void bannerRenditionsAreDrawnNotEnlarged_data();
+    void bannerRenditionsAreDrawnNotEnlarged();
     void iconFile();
+    void iconRendition();
     void iconImage();
     void themeIcons_data();
     void themeIcons();
@@ -156,15 +166,27 @@ void TestAssets::bitmapHeader_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::addColumn<int>("bitsPerPixel");
-    QTest::addColumn<bool>("at96Dpi");
+    QTest::addColumn<quint32>("pixelsPerMetre"); // 0: not checked
 
-    QTest::newRow("banner") << u"banner.bmp"_s << 443 << 189 << 24 << true;
-    QTest::newRow("printer") << u"printer.bmp"_s << 32 << 16 << 4 << false;
-    QTest::newRow("notepad") << u"notepad.bmp"_s << 32 << 16 << 4 << false;
-    for (const char *drive : {"FLOPPY", "HARD", "NETWORK", "CDROM", "RAM"})
-        QTest::newRow(drive) << QLatin1StringView(drive) + u".bmp"_s << 16 << 11 << 4 << false;
-    for (const char *folder : {"OPENFOLDER", "CURRENTFOLDER", "CLOSEDFOLDER"})
-        QTest::newRow(folder) << QLatin1StringView(folder) + u".bmp"_s << 16 << 15 << 4 << false;
+    QTest::newRow("banner") << u"banner.bmp"_s << 443 << 189 << 24 << 3780u;
+    QTest::newRow("banner@2x") << u"banner@2x.bmp"_s << 886 << 378 << 24 << 7560u;
+    QTest::newRow("banner@3x") << u"banner@3x.bmp"_s << 1329 << 567 << 24 << 11340u;
+    for (int scale : {1, 2}) {
+        const QString suffix = scale == 1 ? u".bmp"_s : u"@2x.bmp"_s;
+        const quint32 checked = scale == 1 ? 0u : 7560u;
+        for (const char *strip : {"printer", "notepad"}) {
+            const QString name = QLatin1StringView(strip) + suffix;
+            QTest::newRow(qPrintable(name)) << name << 32 * scale << 16 * scale << 4 << checked;
+        }
+        for (const char *drive : {"FLOPPY", "HARD", "NETWORK", "CDROM", "RAM"}) {
+            const QString name = QLatin1StringView(drive) + suffix;
+            QTest::newRow(qPrintable(name)) << name << 16 * scale << 11 * scale << 4 << checked;
+        }
+        for (const char *folder : {"OPENFOLDER", "CURRENTFOLDER", "CLOSEDFOLDER"}) {
+            const QString name = QLatin1StringView(folder) + suffix;
+            QTest::newRow(qPrintable(name)) << name << 16 * scale << 15 * scale << 4 << checked;
+        }
+    }
 }
 
 void TestAssets::bitmapHeader()
@@ -173,7 +195,7 @@ void TestAssets::bitmapHeader()
     QFETCH(int, width);
     QFETCH(int, height);
     QFETCH(int, bitsPerPixel);
-    QFETCH(bool, at96Dpi);
+    QFETCH(quint32, pixelsPerMetre);
 
     const QByteArray bytes = resourceBytes(name);
     QVERIFY2(bytes.size() >= 54, "shorter than the two headers");
@@ -185,9 +207,9 @@ void TestAssets::bitmapHeader()
     QCOMPARE(u16(bytes, 26), 1);
     QCOMPARE(int(u16(bytes, 28)), bitsPerPixel);
     QCOMPARE(u32(bytes, 30), 0u); // BI_RGB
-    if (at96Dpi) {
-        QCOMPARE(u32(bytes, 38), 3780u);
-        QCOMPARE(u32(bytes, 42), 3780u);
+    if (pixelsPerMetre != 0) {
+        QCOMPARE(u32(bytes, 38), pixelsPerMetre);
+        QCOMPARE(u32(bytes, 42), pixelsPerMetre);
     }
 
     const quint32 coloursUsed = u32(bytes, 46);
@@ -289,9 +311,43 @@ void TestAssets::disabledCellsAreGreyAndWhite()
     QVERIFY(white > 10);
 }
 
+// The pixel art of the buttons and lists is the design at every density: a 2x rendition is the
+// picture with each pixel drawn as a 2 x 2 square, so it keeps its transparent colour too.
+void TestAssets::pixelArtRenditions_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"printer", "notepad", "FLOPPY", "HARD", "NETWORK", "CDROM", "RAM", "OPENFOLDER",
+                             "CURRENTFOLDER", "CLOSEDFOLDER"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestAssets::pixelArtRenditions()
+{
+    QFETCH(QString, name);
+
+    const QImage picture = resourceImage(name + u".bmp"_s);
+    const QImage rendition = resourceImage(name + u"@2x.bmp"_s);
+    QVERIFY(!picture.isNull());
+    QCOMPARE(rendition.size(), picture.size() * 2);
+    for (int y = 0; y < rendition.height(); ++y) {
+        for (int x = 0; x < rendition.width(); ++x)
+            QCOMPARE(rendition.pixel(x, y), picture.pixel(x / 2, y / 2));
+    }
+}
+
+void TestAssets::banners_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("scale");
+    QTest::newRow("1x") << u"banner.bmp"_s << 1;
+    QTest::newRow("2x") << u"banner@2x.bmp"_s << 2;
+    QTest::newRow("3x") << u"banner@3x.bmp"_s << 3;
+}
+
 void TestAssets::bannerIsMostlyWhite()
 {
-    const QImage banner = resourceImage(u"banner.bmp"_s);
+    QFETCH(QString, name);
+    const QImage banner = resourceImage(name);
     qsizetype white = 0;
     for (int y = 0; y < banner.height(); ++y) {
         for (int x = 0; x < banner.width(); ++x)
@@ -305,7 +361,8 @@ void TestAssets::bannerIsMostlyWhite()
 // background, or as white where a scaler rounds it.
 void TestAssets::bannerLetteringIsClearOfWhite()
 {
-    const QImage banner = resourceImage(u"banner.bmp"_s);
+    QFETCH(QString, name);
+    const QImage banner = resourceImage(name);
     for (int y = 0; y < banner.height(); ++y) {
         for (int x = 0; x < banner.width(); ++x) {
             const QRgb c = banner.pixel(x, y);
@@ -318,16 +375,19 @@ void TestAssets::bannerLetteringIsClearOfWhite()
 // Only the counters of "o", "a" and "e" may enclose white; anything smaller is a pinhole.
 void TestAssets::bannerHasNoPinholes()
 {
-    const QImage banner = resourceImage(u"banner.bmp"_s);
+    QFETCH(QString, name);
+    QFETCH(int, scale);
+    const QImage banner = resourceImage(name);
     const std::vector<int> enclosed = enclosedPatches(banner, banner.rect(), kWhite.rgb());
     QVERIFY(enclosed.size() <= 3);
     for (int size : enclosed)
-        QVERIFY2(size >= 48, qPrintable(QString::number(size)));
+        QVERIFY2(size >= 48 * scale * scale, qPrintable(QString::number(size)));
 }
 
 void TestAssets::bannerArchSpansTheWidth()
 {
-    const QImage banner = resourceImage(u"banner.bmp"_s);
+    QFETCH(QString, name);
+    const QImage banner = resourceImage(name);
     const int w = banner.width();
     QVERIFY(letteringRows(banner, 0, 8).second >= 0);
     QVERIFY(letteringRows(banner, w - 8, w).second >= 0);
@@ -359,6 +419,61 @@ void TestAssets::bannerColours()
             near += distance(banner.pixel(x, y), colour) <= 24;
     }
     QVERIFY2(near >= 200, qPrintable(QString::number(near)));
+}
+
+// The denser renditions are drawn from the lettering's outline: the same picture as the 96-dpi one,
+// with finer edges rather than the same pixels repeated.
+void TestAssets::bannerRenditionsAreDrawnNotEnlarged_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("scale");
+    QTest::newRow("2x") << u"banner@2x.bmp"_s << 2;
+    QTest::newRow("3x") << u"banner@3x.bmp"_s << 3;
+}
+
+void TestAssets::bannerRenditionsAreDrawnNotEnlarged()
+{
+    QFETCH(QString, name);
+    QFETCH(int, scale);
+
+    const QImage picture = resourceImage(u"banner.bmp"_s);
+    const QImage rendition = resourceImage(name);
+    QCOMPARE(rendition.size(), picture.size() * scale);
+
+    // Where the 96-dpi picture is white, the rendition's square of pixels is mostly white too.
+    int agree = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            int white = 0;
+            for (int dy = 0; dy < scale; ++dy) {
+                for (int dx = 0; dx < scale; ++dx)
+                    white += rendition.pixel(x * scale + dx, y * scale + dy) == kWhite.rgb();
+            }
+            agree += (picture.pixel(x, y) == kWhite.rgb()) == (2 * white > scale * scale);
+        }
+    }
+    const double share = double(agree) / (picture.width() * picture.height());
+    QVERIFY2(share > 0.97, qPrintable(QString::number(share)));
+
+    // Rows of the lettering that repeat the row above them are blown-up pixels; the white margins
+    // above and below the lettering are the only runs.
+    const auto [top, bottom] = letteringRows(rendition, 0, rendition.width());
+    int repeated = 0;
+    for (int y = top + 1; y <= bottom; ++y)
+        repeated += std::equal(rendition.constScanLine(y), rendition.constScanLine(y) + rendition.bytesPerLine(),
+                               rendition.constScanLine(y - 1));
+    QVERIFY2(repeated <= (bottom - top) / 50, qPrintable(QString::number(repeated)));
+}
+
+void TestAssets::iconRendition()
+{
+    const QImage icon = resourceImage(u"mainicon.ico"_s);
+    const QImage rendition = resourceImage(u"mainicon@2x.ico"_s);
+    QCOMPARE(rendition.size(), QSize(64, 64));
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x)
+            QCOMPARE(rendition.pixel(x, y), icon.pixel(x / 2, y / 2));
+    }
 }
 
 void TestAssets::iconFile()

@@ -3,6 +3,7 @@
 # scratch root and checks it as a desktop would meet it: the control fields,
 # where each file lands, the desktop entry and the AppStream data, then starts
 # the installed program on a virtual X display until its window is shown.
+# Debian's own checker, lintian, must find no error and no warning.
 #
 #   test_package.sh BUILD-FOLDER
 #
@@ -11,7 +12,7 @@ set -euo pipefail
 
 build=$(cd "$1" && pwd)
 
-for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli xvfb-run xauth xwininfo file; do
+for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli xvfb-run xauth xwininfo file lintian; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed"
         exit 77
@@ -68,8 +69,28 @@ for size in 32 48 64 128 256; do
     fi
 done
 unexpected=$(cd "$root" && find . -type f | sort | grep -Ev \
-    '^\./usr/(bin/norvale|share/applications/norvale\.desktop|share/metainfo/[a-z.]+\.metainfo\.xml|share/man/man1/norvale\.1\.gz|share/icons/hicolor/[0-9]+x[0-9]+/apps/norvale\.png)$' || true)
+    '^\./usr/(bin/norvale|share/applications/norvale\.desktop|share/metainfo/[a-z.]+\.metainfo\.xml|share/man/man1/norvale\.1\.gz|share/icons/hicolor/[0-9]+x[0-9]+/apps/norvale\.png|share/doc/norvale/(copyright|changelog\.gz))$' || true)
 [[ -z $unexpected ]] || fail "unexpected files: $unexpected"
+
+copyright=$root/usr/share/doc/norvale/copyright
+if [[ ! -f $copyright ]]; then
+    fail "no copyright file"
+else
+    grep -qx 'Copyright: [0-9-]* *The Norvale developers' "$copyright" || fail "copyright file without the copyright holder"
+    grep -qx 'License: Expat' "$copyright" || fail "copyright file without the MIT (Expat) licence"
+fi
+changelog=$root/usr/share/doc/norvale/changelog.gz
+if [[ ! -f $changelog ]]; then
+    fail "no changelog"
+else
+    [[ $(zcat "$changelog" | head -1) == "norvale ($(field Version)) "* ]] ||
+        fail "changelog does not start with this version: $(zcat "$changelog" | head -1)"
+fi
+
+# Informational tags (hardening hints and the like) are not failures.
+if ! lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1; then
+    fail "lintian: $(grep -E '^[EW]: ' "$scratch/lintian.log" || cat "$scratch/lintian.log")"
+fi
 
 desktop=$root/usr/share/applications/norvale.desktop
 if [[ ! -f $desktop ]]; then

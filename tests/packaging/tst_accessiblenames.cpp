@@ -1,5 +1,6 @@
 // The names a screen reader gets for the controls of the main window: every
-// control that can take the focus has one of its own.
+// control that can take the focus has one of its own, the two drop-down lists
+// give their current entry as value, the labels read out their captions.
 
 #include "Application.h"
 #include "NorvaleAssets.h"
@@ -7,6 +8,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,10 +19,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString announcedName(QWidget *widget)
+QString announced(QWidget *widget, QAccessible::Text kind)
 {
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
-    return accessible ? accessible->text(QAccessible::Name) : QString();
+    return accessible ? accessible->text(kind) : QString();
 }
 
 } // namespace
@@ -52,33 +54,60 @@ private Q_SLOTS:
         m_application.reset();
     }
 
-    // Qt reads a widget's accessible name to the screen reader, except on
-    // Unix for a combo box, which it announces by its current entry (a label
-    // would be found through its buddy instead).
     void names_data()
     {
         QTest::addColumn<QString>("component");
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("announced");
-        QTest::newRow("drive") << u"DriveComboBox1"_s << u"Lecteur"_s << false;
-        QTest::newRow("folders") << u"DirectoryListBox1"_s << u"Répertoires"_s << true;
-        QTest::newRow("files") << u"FileListBox1"_s << u"Fichiers"_s << true;
-        QTest::newRow("file types") << u"FilterComboBox1"_s << u"Type de fichiers"_s << false;
-        QTest::newRow("mask") << u"Edit1"_s << u"Masque"_s << true;
-        QTest::newRow("print") << u"BitBtn1"_s << u"Imprimer"_s << true;
-        QTest::newRow("text file") << u"BitBtn2"_s << u"Créer un fichier texte"_s << true;
+        QTest::newRow("drive") << u"DriveComboBox1"_s << u"Lecteur"_s;
+        QTest::newRow("folders") << u"DirectoryListBox1"_s << u"Répertoires"_s;
+        QTest::newRow("files") << u"FileListBox1"_s << u"Fichiers"_s;
+        QTest::newRow("file types") << u"FilterComboBox1"_s << u"Type de fichiers"_s;
+        QTest::newRow("mask") << u"Edit1"_s << u"Masque"_s;
+        QTest::newRow("print") << u"BitBtn1"_s << u"Imprimer"_s;
+        QTest::newRow("text file") << u"BitBtn2"_s << u"Créer un fichier texte"_s;
     }
 
     void names()
     {
         QFETCH(QString, component);
         QFETCH(QString, name);
-        QFETCH(bool, announced);
         auto *widget = m_form->findChild<QWidget *>(component);
         QVERIFY(widget);
         QCOMPARE(widget->accessibleName(), name);
-        if (announced)
-            QCOMPARE(announcedName(widget), name);
+        QCOMPARE(announced(widget, QAccessible::Name), name);
+    }
+
+    // Qt itself would name a drop-down list by its entry on Linux; the entry is its value, and
+    // follows the choice.
+    void dropDownListsGiveTheirEntry()
+    {
+        QComboBox *types = m_form->FilterComboBox1;
+        QCOMPARE(announced(types, QAccessible::Value), u"Tous les fichiers (*.*)"_s);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(types);
+        QCOMPARE(accessible->role(), QAccessible::ComboBox);
+        QVERIFY(accessible->textInterface());
+        QCOMPARE(accessible->textInterface()->text(0, accessible->textInterface()->characterCount()),
+                 u"Tous les fichiers (*.*)"_s);
+        types->setCurrentIndex(1);
+        QCOMPARE(announced(types, QAccessible::Value), u"Fichiers texte (*.txt)"_s);
+        QCOMPARE(announced(types, QAccessible::Name), u"Type de fichiers"_s);
+        types->setCurrentIndex(0);
+
+        QComboBox *drives = m_form->DriveComboBox1;
+        QVERIFY(!drives->currentText().isEmpty());
+        QCOMPARE(announced(drives, QAccessible::Value), drives->currentText());
+    }
+
+    // The labels read out their captions as drawn: the folder's accelerator mark is not read.
+    void labelsReadTheirCaptions()
+    {
+        QCOMPARE(QAccessible::queryAccessibleInterface(m_form->Label1)->role(), QAccessible::StaticText);
+        QCOMPARE(announced(m_form->Label1, QAccessible::Name), u"Répertoire:"_s);
+        QCOMPARE(announced(m_form->Label2, QAccessible::Name), m_form->Label2->Caption());
+        const QString caption = m_form->Label2->Caption();
+        m_form->Label2->setCaption(u"/tmp/R&&D/&a"_s);
+        QCOMPARE(announced(m_form->Label2, QAccessible::Name), u"/tmp/R&D/a"_s);
+        m_form->Label2->setCaption(caption);
     }
 
     void everyFocusableControlIsNamed()

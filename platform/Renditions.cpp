@@ -1,0 +1,101 @@
+#include "Renditions.h"
+
+#include "Layout.h"
+#include "RenditionScale.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Qt's own naming of renditions: "name@2x.ext" beside "name.ext".
+QString renditionPath(const QString &path, int scale)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    return path.left(path.size() - suffix.size()) + u"@%1x"_s.arg(scale) + suffix;
+}
+
+// The densest renditions looked for.
+constexpr int kLargestScale = 3;
+
+} // namespace
+
+QImage withTransparentColor(const QImage &picture, QColor transparent)
+{
+    QImage out = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = transparent.rgb() | 0xff000000u;
+    for (int y = 0; y < out.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            if ((line[x] | 0xff000000u) == key)
+                line[x] = 0;
+        }
+    }
+    return out;
+}
+
+QImage withLowerLeftTransparent(const QImage &picture)
+{
+    return withTransparentColor(picture, picture.pixelColor(0, picture.height() - 1));
+}
+
+Renditions::Renditions(const QImage &picture) : m_picture(picture) { }
+
+Renditions Renditions::fromFile(const QString &path)
+{
+    Renditions out{QImage(path)};
+    if (out.isNull())
+        return out;
+    out.m_path = path;
+    for (int scale = 2; scale <= kLargestScale; ++scale) {
+        if (QFile::exists(renditionPath(path, scale)))
+            out.m_scales.append(scale);
+    }
+    return out;
+}
+
+QImage Renditions::rendition(int scale) const
+{
+    if (scale == 1)
+        return m_picture;
+    QImage image(renditionPath(m_path, scale));
+    // A rendition of another size than the picture's multiple would shift what is drawn.
+    if (image.size() != m_picture.size() * scale)
+        return m_picture;
+    return image;
+}
+
+QImage Renditions::drawn(double density, QSize size, const QRect &area, bool transparent) const
+{
+    if (isNull() || size.isEmpty())
+        return {};
+    const int scale = renditionScale(m_scales, density);
+    QImage source = rendition(scale);
+    const int sourceScale = source.width() / m_picture.width();
+    if (!area.isEmpty())
+        source = source.copy(QRect(area.topLeft() * sourceScale, area.size() * sourceScale));
+    if (transparent)
+        source = withLowerLeftTransparent(source);
+    if (source.size() != size)
+        source = source.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    source.setDevicePixelRatio(1.0);
+    return source;
+}
+
+QList<QPixmap> Renditions::iconPixmaps(const QRect &area) const
+{
+    const QSize base = area.isEmpty() ? m_picture.size() : area.size();
+    QList<QPixmap> out;
+    for (int density = 1; density <= kLargestScale; ++density)
+        out.append(QPixmap::fromImage(drawn(density, base * density, area, true)));
+    return out;
+}
+
+double pictureDensity(const QWidget &widget)
+{
+    return LayoutLoader::screenScale() * widget.devicePixelRatioF();
+}

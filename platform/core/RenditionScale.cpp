@@ -1,0 +1,28 @@
+#include "RenditionScale.h"
+
+#include <cmath>
+
+namespace {
+
+// Device pixel ratios such as 1.25 reach us with rounding noise.
+constexpr double kTolerance = 1e-3;
+
+} // namespace
+
+int renditionScale(const QList<int> &scales, double density)
+{
+    if (scales.isEmpty())
+        return 1;
+    for (int scale : scales) {
+        if (scale >= density - kTolerance)
+            return scale;
+    }
+    const double whole = std::round(density);
+    if (std::abs(density - whole) < kTolerance) {
+        for (auto it = scales.crbegin(); it != scales.crend(); ++it) {
+            if (std::fmod(whole, *it) == 0)
+                return *it;
+        }
+    }
+    return scales.constLast();
+}

@@ -1,0 +1,114 @@
+#!/usr/bin/python3
+"""Starts Norvale and reads its window the way a screen reader does, through the
+AT-SPI registry on the accessibility bus, then checks what it finds: the window
+by role and name, every control that takes the focus by role and name, the two
+drop-down lists by name with their current entry as text, the labels by their
+captions.
+
+    accessibility_tree.py PROGRAM FOLDER
+
+Runs PROGRAM in FOLDER, whose full path fits the folder label. Needs a session
+bus that can start the accessibility bus, and an X display."""
+
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+UNNAMED_ROLES = {"filler", "panel", "unknown", "invalid", "redundant object"}
+CONTROLS = {
+    "combo box": {"Lecteur", "Type de fichiers"},
+    "list": {"Répertoires", "Fichiers"},
+    "text": {"Masque"},
+    "push button": {"Imprimer", "Créer un fichier texte"},
+}
+
+
+def application(name, deadline):
+    while time.monotonic() < deadline:
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.name == name and app.childCount > 0:
+                return app
+        time.sleep(0.1)
+    return None
+
+
+def text_of(accessible):
+    try:
+        return accessible.queryText().getText(0, -1)
+    except NotImplementedError:
+        return None
+
+
+def is_reachable(accessible):
+    states = accessible.getState()
+    return states.contains(pyatspi.STATE_FOCUSABLE) and states.contains(pyatspi.STATE_SHOWING)
+
+
+def check(window, folder):
+    failures = []
+    if window.getRoleName() != "frame" or window.name != "Norvale":
+        failures.append(f"window: {window.getRoleName()} {window.name!r}")
+
+    children = list(window)
+    reachable = {}
+    for child in children:
+        if is_reachable(child):
+            reachable.setdefault(child.getRoleName(), set()).add(child.name)
+            if child.getRoleName() in UNNAMED_ROLES or not child.name:
+                failures.append(f"control without role or name: {child.getRoleName()} {child.name!r}")
+    if reachable != CONTROLS:
+        failures.append(f"controls that take the focus: {reachable}")
+
+    def one(role, name):
+        found = [c for c in children if c.getRoleName() == role and c.name == name]
+        if len(found) != 1:
+            failures.append(f"expected one {role} {name!r}, found {len(found)}")
+            return None
+        return found[0]
+
+    types = one("combo box", "Type de fichiers")
+    if types is not None and text_of(types) != "Tous les fichiers (*.*)":
+        failures.append(f"file types entry: {text_of(types)!r}")
+
+    drives = one("combo box", "Lecteur")
+    if drives is not None:
+        entry = text_of(drives)
+        entries = [item.name for child in drives for item in child]
+        if not entry or entry not in entries:
+            failures.append(f"drive entry {entry!r} not among {entries}")
+
+    one("label", "Répertoire:")
+    one("label", folder)
+    return failures
+
+
+def main():
+    program, folder = sys.argv[1], sys.argv[2]
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+    process = subprocess.Popen([program], cwd=folder, env=env)
+    try:
+        app = application(os.path.basename(program), time.monotonic() + 30)
+        if app is None:
+            print("FAIL: the program did not show up on the accessibility bus")
+            return 1
+        windows = [w for w in app if w.name == "Norvale"]
+        if len(windows) != 1:
+            print(f"FAIL: windows named Norvale: {len(windows)}")
+            return 1
+        failures = check(windows[0], folder)
+    finally:
+        process.terminate()
+        process.wait()
+    for failure in failures:
+        print("FAIL:", failure)
+    if failures:
+        return 1
+    print("accessible tree checked")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
