@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Registers the pictures under ":/assets/". The resource lives in a static library, so it is only

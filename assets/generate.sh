@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Draws the pictures again into this folder. Usage: assets/generate.sh [BUILD-FOLDER]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)

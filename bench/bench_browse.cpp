@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two costs of browsing that grow with the machine, each beside a reference
 // measured in the same run:
 // - shortening a path of 4096 bytes (2046 folders) for the label, in the

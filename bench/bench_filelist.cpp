@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and sorting a large folder with the file list's reader.
 //
 //   bench_filelist make <folder> <count>   fills folder with count files of varied names

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printed listing of a long file list, from the call to the job that the
 // printing system captured.
 //

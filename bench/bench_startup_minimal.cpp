@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The yardsticks for start-up: a Qt Widgets program that opens one empty window
 // of Norvale's size and does nothing else; with the argument "text", the window
 // shows one line of text, so that the program also sets up its fonts, as every

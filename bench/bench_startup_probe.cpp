@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times a program's start-up as the X server sees it: from launch to the map of
 // its window, and to the first frame drawn into it. Run by startup.sh.
 //

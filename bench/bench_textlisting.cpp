@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text listing of a large folder through the real window, from the click
 // on "Créer un fichier texte" to the closed file, beside "ls -1 > file".
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Shortening a 4096-byte path for the label against measuring it once, and
 # the drive list of 20,000 mounts against reading the mountinfo's lines.
 #

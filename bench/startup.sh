@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Start-up time of Norvale against a minimal Qt Widgets program that opens an
 # empty window of the same size, on a virtual X display of its own: Norvale in
 # an empty folder and in a folder of 100,000 files, the minimal program in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DirectoryListBox.h"
 
 #include "CurrentFolder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FileControls.h"
 
 #include "DirectoryListBox.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FilterComboBox.h"
 
 #include "Exceptions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PrinterListing.h"
 
 #include "PrintListing.h"

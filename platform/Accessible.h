@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What the layer's components tell a screen reader, beyond what Qt tells of its own widgets:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Buttons.h"
 
 #include "Layout.h"

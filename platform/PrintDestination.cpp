@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PrintDestination.h"
 
 #include <cups/cups.h>

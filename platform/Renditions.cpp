@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Renditions.h"
 
 #include "Layout.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the release configuration into build/release, runs every benchmark
 # under bench/ and prints the README's table of figures.
 #

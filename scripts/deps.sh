@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building, running and testing Norvale
 # need, when they are missing. Uses sudo when not run as root.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Prints a listing of 120 names through a private CUPS daemon (never the
 # machine's own) and renders its first page to docs/printed-page.png.
 set -euo pipefail

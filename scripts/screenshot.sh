@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Norvale, opens it on a virtual X display in a demo folder and saves a
 # picture of its window to docs/window.png, then the same on a screen scaled
 # twice (Qt's device pixel ratio 2, as on most recent laptops) to

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds Norvale with its tests and runs them.
 # --sanitize builds and runs them under AddressSanitizer and UBSan instead.
 set -euo pipefail

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Tests of app/: the main window and start-up.
 
 # The window's handlers reach for the default printer; with CUPS pointed at a

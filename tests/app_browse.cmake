@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Folder browsing in the real window.
 
 # Runs the window in a process of its own: as another user than root, or

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The two listing buttons in the real window.
 norvale_add_test(tst_textwindow SOURCES app/tst_textwindow.cpp LIBS norvale_app)
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The mask entry box and the file-type list in the real window. One case
 # prints after typing, so it uses the private CUPS daemon like the print tests.
 norvale_add_test(tst_mask SOURCES app/tst_mask.cpp

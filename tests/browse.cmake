@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Tests of browse/.
 norvale_add_test(tst_folderpath SOURCES browse/tst_folderpath.cpp LIBS norvale_browse_core)
 norvale_add_test(tst_fitpath SOURCES browse/tst_fitpath.cpp LIBS norvale_browse_core)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Tests of listing/.
 
 norvale_add_test(tst_printlisting SOURCES listing/tst_printlisting.cpp LIBS norvale_listing_core)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The program as a desktop meets it: its Debian package, its names for
 # screen readers, and Qt's own texts in the user's language.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Tests of platform/.
 norvale_add_test(tst_errortext SOURCES platform/tst_errortext.cpp LIBS norvale_platform_core)
 norvale_add_test(tst_layout SOURCES platform/tst_layout.cpp LIBS norvale_platform)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws every picture of Norvale and writes it into the folder given on the command line.
 //
 // The bitmaps are written byte by byte: QImage cannot write 4-bit BMPs, and the banner must carry

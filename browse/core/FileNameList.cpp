@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FileNameList.h"
 
 FileNameList::FileNameList(QString chars, QList<quint32> starts, QList<quint16> lengths)

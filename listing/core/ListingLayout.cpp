@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ListingLayout.h"
 
 namespace ListingLayout {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PrintListing.h"
 
 #include "ListingLayout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SaveListing.h"
 
 #include "Exceptions.h"

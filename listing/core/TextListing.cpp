@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TextListing.h"
 
 #include "FileNames.h"

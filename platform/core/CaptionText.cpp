@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CaptionText.h"
 
 QString shownCaption(const QString &caption)

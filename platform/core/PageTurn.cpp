@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PageTurn.h"
 
 using namespace Qt::StringLiterals;

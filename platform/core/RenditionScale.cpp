@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RenditionScale.h"
 
 #include <cmath>

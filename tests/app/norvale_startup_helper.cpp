@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts Norvale as its own program does, for tst_startup to watch from outside.
 //   norvale_startup_helper show [ARG...]  the real layout; once the window is
 //                                         up, reports what the user sees and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Folder browsing in the real window: the drive selector, the folder list,
 // the folder label and the file list on real folders, driven with the mouse
 // and the keyboard. After every change the four show one folder, which is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tst_browse_helper FOLDER [ENTRY | chmod=MODE...]
 //
 // Opens Norvale's window in FOLDER, then opens each ENTRY of the folder list

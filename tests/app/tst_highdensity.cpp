@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window on a screen denser than 96 dpi: the banners drawn from the renditions made for that
 // density rather than blown up, the small pictures crisp, the folder indent grown with the rest.
 // The program runs under several screen settings (app.cmake); every expectation follows from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mask entry box, its "Ok" button and the file-type list in the real
 // window, driven with the keyboard and the mouse as a user would.
 #include "Application.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Imprimer" in the real window, printing to a private CUPS daemon on its US
 // Letter queue (tests/cups/cups-harness.sh), which keeps each job as PDF.
 #include "Application.h"

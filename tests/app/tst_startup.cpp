@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up and shutdown of the whole program, watched from outside: the exit
 // code after a normal close, after a window that cannot be built and without
 // a display; what the user's language, Qt's options and a missing session bus

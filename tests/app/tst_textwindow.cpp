@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Créer un fichier texte" in the real window: the bytes of the file it
 // writes, the save dialog (answered by its test hook, and Qt's own dialog
 // driven like a user), and the failures on real files and disks.

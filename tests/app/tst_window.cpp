@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window as built from its stored layout: components, settings,
 // links and event bindings, the state at first display, and what the window
 // paints where components overlap.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pictures as the program and other readers of BMP and ICO files find them: the header bytes,
 // the transparent colour in each picture's lower-left pixel, and the lettering of the banner.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CurrentFolder.h"
 
 #include "CurrentDirectory.h"

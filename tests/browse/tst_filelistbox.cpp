@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file list's reading on a worker thread: the busy pointer during a long
 // read, and the start-up read-ahead taken by the first read only.
 

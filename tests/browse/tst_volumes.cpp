@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Volumes.h"
 
 #include "FileNames.h"

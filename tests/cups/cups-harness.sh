@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # A private CUPS daemon for the printing tests. It lives entirely in one
 # folder, answers on its own Unix socket only, and its queues hand every job,
 # unchanged, to the capture backend. The machine's own CUPS is never read for

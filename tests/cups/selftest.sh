@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Proves the private CUPS harness: a PDF printed to the capture queue comes
 # back byte for byte with its title, the queue is the default destination,
 # --no-queue leaves no default, and stop leaves no process behind.

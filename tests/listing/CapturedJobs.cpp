@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CapturedJobs.h"
 
 #include <QDir>

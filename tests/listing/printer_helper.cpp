@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints listings on command, for the cases that need a printing set-up of
 // their own: the printer object keeps the printer it found until the program
 // ends. Reads commands from standard input, one a line, and answers each with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // savelisting_helper PATH COUNT: saves COUNT bytes 'n' as the listing at PATH.
 // Exit 0 when saved, 1 on EFCreateError, 2 on EWriteError, 3 on misuse;
 // the failure's message goes to standard output in UTF-8.

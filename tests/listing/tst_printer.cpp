@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printer object and the printed listing on a private CUPS daemon whose
 // queue captures each job as PDF; the jobs are read back with poppler's tools.
 #include "Application.h"

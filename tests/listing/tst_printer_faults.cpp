@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the printer object finds its printer, and how it fails when it finds
 // none or cannot open a job. The printer object keeps the printer it found
 // until the program ends, so each case prints from a helper process of its

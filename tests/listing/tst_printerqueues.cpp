@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Printing on queues described by a PPD, as ordinary printers are: each has a
 // paper, a printable area and a default of its own (tests/cups/cups-harness.sh
 // sets them up on the test daemon, and the rows below expect its values). The

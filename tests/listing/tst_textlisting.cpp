@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "MemoText.h"
 #include "TextListing.h"
 

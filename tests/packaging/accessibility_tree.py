@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Starts Norvale and reads its window the way a screen reader does, through the
 AT-SPI registry on the accessibility bus, then checks what it finds: the window
 by role and name, every control that takes the focus by role and name, the two

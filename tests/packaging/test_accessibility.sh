@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Reads the program's window through the real accessibility bus, as a screen
 # reader does: a private D-Bus session starts the AT-SPI bus and registry, the
 # program runs on a virtual X display, accessibility_tree.py checks the tree.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package of a build folder with cpack, unpacks it into a
 # scratch root and checks it as a desktop would meet it: the control fields,
 # where each file lands, the desktop entry and the AppStream data, then starts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names a screen reader gets for the controls of the main window: every
 // control that can take the focus has one of its own, the two drop-down lists
 // give their current entry as value, the labels read out their captions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up loads Qt's own texts in the user's language: run with a French
 // locale, the running program's save dialog is titled in French.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A caption as drawn and read out, its accelerator marks taken out.
 
 #include "CaptionText.h"

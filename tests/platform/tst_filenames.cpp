@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File names as text and back: every byte string comes back as itself.
 
 #include "FileNames.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which rendition of a picture a screen of a given density draws from.
 
 #include "RenditionScale.h"

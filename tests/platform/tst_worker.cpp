@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Blocking work on a worker thread while the window's thread waits: results
 // and failures come back, the busy pointer shows only for long work and goes
 // back however the work ends.

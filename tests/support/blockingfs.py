@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """A small in-memory FUSE file system whose calls a test can hold.
 
 Usage: blockingfs.py MOUNTPOINT OWNER_PID
