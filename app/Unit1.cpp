@@ -73,5 +73,7 @@ void TForm1::BitBtn2Click(QObject *)
     }
     if (!SaveDialog1->Execute())
         return;
-    runOnWorker([path = SaveDialog1->FileName(), text = Memo1->Text()] { saveListing(path, listingBytes(text)); });
+    runOnWorker([path = SaveDialog1->FileName(), text = Memo1->Text()](WorkerState &state) {
+        saveListing(path, listingBytes(text), [&state] { return state.keep(); });
+    });
 }

@@ -8,6 +8,7 @@
 #include "FitPath.h"
 #include "FixedHeightDelegate.h"
 #include "FolderReader.h"
+#include "FolderWork.h"
 #include "Label.h"
 #include "ListPicture.h"
 #include "Layout.h"
@@ -128,17 +129,12 @@ void TDirectoryListBox::setItemHeight(int height)
 
 void TDirectoryListBox::Loaded()
 {
-    rebuild();
+    showEntries(readOnWorker(m_directory, {true, std::nullopt, QLocale()}));
 }
 
 void TDirectoryListBox::showDirectory(const QString &folder)
 {
-    m_directory = folder;
-    rebuild();
-    if (m_fileList)
-        m_fileList->setDirectory(m_directory);
-    updateLabel();
-    Q_EMIT directoryChanged(m_directory);
+    show(readOnWorker(folder, request()));
 }
 
 void TDirectoryListBox::openEntry(int index)
@@ -148,7 +144,26 @@ void TDirectoryListBox::openEntry(int index)
     const QString path = EntryPath(m_directory, m_model.entries(), index, HostPathStyle);
     if (SameFolder(path, m_directory, m_case))
         return;
-    showDirectory(EnterFolder(path));
+    enter([path] { return openFolder(path); });
+}
+
+void TDirectoryListBox::enter(std::function<OpenedFolder()> open)
+{
+    show(visitOnWorker(std::move(open), request()));
+}
+
+VisitRequest TDirectoryListBox::request() const
+{
+    return {true, m_fileList ? m_fileList->request().fileMask : std::nullopt, QLocale()};
+}
+
+void TDirectoryListBox::show(FolderVisit visit)
+{
+    showEntries(visit);
+    if (m_fileList)
+        m_fileList->showVisit(m_directory, visit.files ? std::move(*visit.files) : FileNameList());
+    updateLabel();
+    Q_EMIT directoryChanged(m_directory);
 }
 
 void TDirectoryListBox::keyPressEvent(QKeyEvent *event)
@@ -183,12 +198,13 @@ void TDirectoryListBox::openSelectedEntry()
         guardAction([this, row = selected.first().row()] { openEntry(row); });
 }
 
-void TDirectoryListBox::rebuild()
+void TDirectoryListBox::showEntries(const FolderVisit &visit)
 {
-    m_case = FolderCaseSensitivity(m_directory);
+    m_directory = visit.folder;
+    m_case = visit.caseSensitivity;
     QList<FolderEntry> entries = PathEntries(m_directory, HostPathStyle);
     const qsizetype current = entries.size() - 1;
-    AppendSubfolders(entries, ReadSubfolders(m_directory, m_case));
+    AppendSubfolders(entries, visit.subfolders.value_or(QStringList()));
     m_model.setEntries(std::move(entries));
     setCurrentIndex(m_model.index(int(current)));
 }

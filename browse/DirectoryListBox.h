@@ -2,7 +2,9 @@
 #pragma once
 
 #include "Control.h"
+#include "CurrentFolder.h"
 #include "FolderPath.h"
+#include "FolderVisit.h"
 
 #include <QAbstractListModel>
 #include <QIcon>
@@ -60,6 +62,11 @@ public:
     void showDirectory(const QString &folder);
     // Enters entry index of the list (a double-click or Enter on it).
     void openEntry(int index);
+    // Enters the folder open() opens, then shows it as showDirectory() does.
+    // Everything is read on a worker thread before anything changes: a wait
+    // given up (EAbandoned) leaves the lists, the label and the current
+    // directory as they were.
+    void enter(std::function<OpenedFolder()> open);
 
     const QList<FolderEntry> &Entries() const { return m_model.entries(); }
 
@@ -77,7 +84,9 @@ protected:
 
 private:
     void openSelectedEntry();
-    void rebuild();
+    VisitRequest request() const;
+    void show(FolderVisit visit);
+    void showEntries(const FolderVisit &visit);
     void updateLabel();
 
     FolderEntryModel m_model;

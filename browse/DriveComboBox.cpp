@@ -77,7 +77,8 @@ void TDriveComboBox::chooseDrive(int index)
     const QString mountPoint = m_volumes[index].mountPoint;
     if (mountPoint == m_drive)
         return;
-    m_drive = mountPoint;
+    const QString previousDrive = std::exchange(m_drive, mountPoint);
+    const int previousIndex = currentIndex();
     selectSilently(int(index));
     if (!m_dirList)
         return;
@@ -86,7 +87,18 @@ void TDriveComboBox::chooseDrive(int index)
     // The folder last shown there is forgotten; the one the change shows
     // takes its place.
     const QString remembered = m_lastFolder.take(mountPoint);
-    m_dirList->showDirectory(enterDrive(remembered.isEmpty() ? mountPoint : remembered, mountPoint));
+    try {
+        m_dirList->enter([target = remembered.isEmpty() ? mountPoint : remembered, mountPoint] {
+            return openDrive(target, mountPoint);
+        });
+    } catch (const EAbandoned &) {
+        // Given up: the selector shows the drive it showed before.
+        if (!remembered.isEmpty())
+            m_lastFolder.insert(mountPoint, remembered);
+        m_drive = previousDrive;
+        selectSilently(previousIndex);
+        throw;
+    }
 }
 
 void TDriveComboBox::followFolder(const QString &folder)

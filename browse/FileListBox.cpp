@@ -2,10 +2,12 @@
 #include "FileListBox.h"
 
 #include "CurrentFolder.h"
+#include "Exceptions.h"
 #include "FileNames.h"
 #include "FixedHeightDelegate.h"
 #include "FolderPath.h"
 #include "FolderReader.h"
+#include "FolderWork.h"
 #include "Layout.h"
 #include "Volumes.h"
 
@@ -29,6 +31,10 @@ FileListReadAhead::~FileListReadAhead()
 {
     if (s_readAhead == this)
         s_readAhead = nullptr;
+    // Never waited for: a start folder that does not answer must not keep
+    // the program from ending.
+    if (!m_spent)
+        m_read.abandon();
 }
 
 std::optional<FileNameList> FileListReadAhead::take(const QString &folder, const QString &mask)
@@ -83,17 +89,37 @@ void TFileListBox::setMask(const QString &mask)
 {
     if (mask == m_mask)
         return;
-    m_mask = mask;
-    readFiles();
+    const QString previous = std::exchange(m_mask, mask);
+    try {
+        readFiles();
+    } catch (const EAbandoned &) {
+        m_mask = previous;
+        throw;
+    }
 }
 
 void TFileListBox::setDirectory(const QString &folder)
 {
     if (SameFolder(folder, m_directory, FolderCaseSensitivity(folder)))
         return;
-    ChangeFolder(folder);
-    m_directory = CurrentFolder();
-    readFiles();
+    FolderVisit visit = visitOnWorker([folder] { return openFolder(folder); }, request());
+    m_directory = visit.folder;
+    if (visit.files)
+        showNames(std::move(*visit.files));
+}
+
+void TFileListBox::showVisit(const QString &folder, FileNameList names)
+{
+    if (SameFolder(folder, m_directory, FolderCaseSensitivity(folder)))
+        return;
+    m_directory = folder;
+    if (m_created)
+        showNames(std::move(names));
+}
+
+VisitRequest TFileListBox::request() const
+{
+    return {false, m_created ? std::optional(m_mask) : std::nullopt, QLocale()};
 }
 
 void TFileListBox::Loaded()
@@ -106,12 +132,16 @@ void TFileListBox::readFiles()
 {
     if (!m_created)
         return;
-    ChangeFolder(m_directory);
+    // The read-ahead is of the folder the program started in, which is
+    // still the current directory.
     std::optional<FileNameList> names = FileListReadAhead::take(m_directory, m_mask);
     if (!names)
-        names = runOnWorker([folder = m_directory, mask = m_mask, locale = QLocale()] {
-            return ReadFileList(folder, mask, locale);
-        });
-    m_model.setNames(std::move(*names));
+        names = visitOnWorker([folder = m_directory] { return openFolder(folder); }, request()).files;
+    showNames(std::move(*names));
+}
+
+void TFileListBox::showNames(FileNameList names)
+{
+    m_model.setNames(std::move(names));
     Q_EMIT itemsRead();
 }

@@ -3,6 +3,7 @@
 
 #include "Control.h"
 #include "FileNameList.h"
+#include "FolderVisit.h"
 #include "Worker.h"
 
 #include <QAbstractListModel>
@@ -32,7 +33,7 @@ private:
 // the window meanwhile: the first file list read while this lives takes the
 // result when it is of the same folder and mask, and reads for itself
 // otherwise; either way the read-ahead is then spent. A read never taken is
-// waited for and dropped when this goes. One at a time.
+// dropped, not waited for, when this goes. One at a time.
 class FileListReadAhead
 {
 public:
@@ -55,7 +56,8 @@ private:
 // The file list: the names of the files of its folder that match its mask,
 // sorted with case ignored. It reads its folder when its window is created,
 // when its mask changes and when it moves to another folder, never by itself;
-// the reading runs on a worker thread while the window's thread waits.
+// the reading runs on a worker thread while the window's thread waits, and
+// a wait given up (EAbandoned) leaves mask, folder and names as they were.
 class TFileListBox : public TControl<QListView>, public TLoadable
 {
     Q_OBJECT
@@ -77,6 +79,11 @@ public:
     QString Directory() const { return m_directory; }
     // Moves to another folder and reads it; the same folder does nothing.
     void setDirectory(const QString &folder);
+    // Shows names, read ahead for folder, which is already the current
+    // directory; the same folder does nothing.
+    void showVisit(const QString &folder, FileNameList names);
+    // What a move of this list must read.
+    VisitRequest request() const;
 
     // The items, in list order; reading them changes nothing.
     const FileNameList &Items() const { return m_model.names(); }
@@ -89,6 +96,7 @@ Q_SIGNALS:
 
 private:
     void readFiles();
+    void showNames(FileNameList names);
 
     FileNameModel m_model;
     QString m_mask = defaultMask();

@@ -50,6 +50,7 @@ void TFilterComboBox::Loaded()
         m_masks << entry.mask;
     }
     setCurrentIndex(entries.isEmpty() ? -1 : 0);
+    m_chosen = currentIndex();
 }
 
 QString TFilterComboBox::Mask() const
@@ -61,13 +62,22 @@ QString TFilterComboBox::Mask() const
 void TFilterComboBox::selectEntry(int index)
 {
     setCurrentIndex(index);
+    m_chosen = currentIndex();
 }
 
 void TFilterComboBox::choose(int index)
 {
     if (index < 0 || index >= m_masks.size())
         return;
-    if (m_fileList)
-        m_fileList->setMask(m_masks[index]);
+    if (m_fileList) {
+        try {
+            m_fileList->setMask(m_masks[index]);
+        } catch (const EAbandoned &) {
+            // Given up: the box shows the entry it showed before.
+            setCurrentIndex(m_chosen);
+            throw;
+        }
+    }
+    m_chosen = index;
     fireEvent(OnChange, this);
 }

@@ -42,6 +42,8 @@ private:
     QString m_filter;
     QStringList m_masks;
     TFileListBox *m_fileList = nullptr;
+    // The entry last chosen or selected.
+    int m_chosen = -1;
 };
 
 struct FilterEntry

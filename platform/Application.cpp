@@ -151,6 +151,8 @@ void loadFontDatabase()
 
 void TApplication::ShowException(const std::exception &error)
 {
+    if (dynamic_cast<const EAbort *>(&error))
+        return;
     MessageBox::critical(QApplication::activeWindow(), m_title, errorBoxText(messageOf(error)));
 }
 
@@ -171,6 +173,7 @@ void guardAction(const std::function<void()> &action)
     }
     try {
         action();
+    } catch (const EAbort &) {
     } catch (const std::exception &error) {
         MessageBox::critical(QApplication::activeWindow(), QString(), errorBoxText(messageOf(error)));
     }

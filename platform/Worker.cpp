@@ -1,13 +1,121 @@
 // SPDX-License-Identifier: MIT
 #include "Worker.h"
 
+#include "Exceptions.h"
+
 #include <QCursor>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
 
 namespace {
 
 std::function<void()> s_startHook;
 std::function<void()> s_busyHook;
+
+// How often the waiting thread looks whether the work has ended.
+constexpr std::chrono::milliseconds pollEvery{5};
+
+enum class WaitEnd { Finished, Escape, Closing };
+
+// The window's thread while it waits: events that only show (painting,
+// resizing, exposing) go through; input is refused, except Escape and
+// closing a window, which end the wait.
+class ModalWait : public QObject
+{
+public:
+    explicit ModalWait(WorkerState &state) : m_state(state)
+    {
+        m_poll.setInterval(pollEvery);
+        m_poll.callOnTimeout(this, [this] {
+            if (m_state.finishedWithin(std::chrono::milliseconds(0)))
+                end(WaitEnd::Finished);
+        });
+        m_busy.setSingleShot(true);
+        m_busy.callOnTimeout(this, [this] {
+            m_cursor.emplace();
+            if (s_busyHook)
+                s_busyHook();
+        });
+    }
+
+    WaitEnd run(std::chrono::milliseconds alreadyWaited)
+    {
+        m_busy.start(std::max(worker::busyAfter - alreadyWaited, std::chrono::milliseconds(0)));
+        m_poll.start();
+        qApp->installEventFilter(this);
+        m_loop.exec(QEventLoop::AllEvents);
+        qApp->removeEventFilter(this);
+        return m_end;
+    }
+
+    // The window whose closing ended the wait.
+    QWidget *closing() const { return m_closing; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && m_state.abandon(false))
+                end(WaitEnd::Escape);
+            return true;
+        case QEvent::Close:
+            if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
+                m_state.abandon(true);
+                m_closing = static_cast<QWidget *>(watched);
+                event->ignore();
+                end(WaitEnd::Closing);
+                return true;
+            }
+            return false;
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::TabletMove:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::InputMethod:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    void end(WaitEnd how)
+    {
+        m_end = how;
+        m_poll.stop();
+        m_busy.stop();
+        m_loop.quit();
+    }
+
+    WorkerState &m_state;
+    QEventLoop m_loop;
+    QTimer m_poll;
+    QTimer m_busy;
+    std::optional<BusyCursor> m_cursor;
+    QPointer<QWidget> m_closing;
+    WaitEnd m_end = WaitEnd::Finished;
+};
 
 } // namespace
 
@@ -21,17 +129,59 @@ BusyCursor::~BusyCursor()
     QGuiApplication::restoreOverrideCursor();
 }
 
+bool WorkerState::keep()
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_abandoned)
+        return false;
+    m_kept = true;
+    return true;
+}
+
+bool WorkerState::finishedWithin(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_mutex);
+    return m_finished.wait_for(lock, timeout, [this] { return m_done; });
+}
+
+bool WorkerState::abandon(bool force)
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_done || (m_kept && !force))
+        return false;
+    m_abandoned = true;
+    return true;
+}
+
+bool WorkerState::abandoned()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_abandoned;
+}
+
+void WorkerState::markDone()
+{
+    m_done = true;
+    m_finished.notify_all();
+}
+
 namespace worker {
 
-void waitShowingBusy(const std::function<bool(std::chrono::milliseconds)> &finishedWithin)
+void waitFor(WorkerState &state)
 {
-    if (finishedWithin(busyAfter))
+    if (state.finishedWithin(quietWait))
         return;
-    const BusyCursor busy;
-    if (s_busyHook)
-        s_busyHook();
-    // The window's thread has nothing else to do: it waits as long as it takes.
-    while (!finishedWithin(std::chrono::hours(1))) {
+    ModalWait wait(state);
+    switch (wait.run(quietWait)) {
+    case WaitEnd::Finished:
+        return;
+    case WaitEnd::Escape:
+        throw EAbandoned(Messages::operationAbandoned());
+    case WaitEnd::Closing:
+        // The window closes once the handler that waited has unwound.
+        if (QWidget *window = wait.closing())
+            QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+        throw EAbort();
     }
 }
 

@@ -2,8 +2,13 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <functional>
-#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -19,18 +24,56 @@ public:
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
+// What a worker and the thread waiting for it share. A folder that does not
+// answer can hold a worker in the kernel for ever, so the waiting side may
+// give up: the worker's late result is then dropped, and work that changes
+// something asks keep() first and undoes its change when told no.
+class WorkerState
+{
+public:
+    // On the worker, before its one change that the waiting side must see:
+    // false when the waiting side has given up. Once it has said yes, Escape
+    // no longer gives the wait up.
+    bool keep();
+
+    // On the waiting side: whether the work has ended within timeout.
+    bool finishedWithin(std::chrono::milliseconds timeout);
+    // On the waiting side: gives up unless the work has ended or, without
+    // force, has been kept. Returns whether it gave up.
+    bool abandon(bool force);
+    bool abandoned();
+
+protected:
+    // With m_mutex held, once the work has ended.
+    void markDone();
+
+    std::mutex m_mutex;
+
+private:
+    std::condition_variable m_finished;
+    bool m_done = false;
+    bool m_kept = false;
+    bool m_abandoned = false;
+};
+
 namespace worker {
 
 // How long the window's thread waits for work before the pointer turns busy.
 inline constexpr std::chrono::milliseconds busyAfter{200};
+// How long it waits without answering at all: work shorter than this never
+// lets an event through.
+inline constexpr std::chrono::milliseconds quietWait{20};
 
-// Waits until finishedWithin(timeout) reports the work done: first for
-// busyAfter, then with the busy pointer until it is done.
-void waitShowingBusy(const std::function<bool(std::chrono::milliseconds)> &finishedWithin);
+// Waits on the window's thread for state's work. After quietWait the windows
+// go on painting while input is refused, except Escape, which gives the wait
+// up (EAbandoned, "Opération abandonnée"), and closing a window, which gives
+// it up silently (EAbort) and closes the window once the caller has
+// unwound. The busy pointer shows after busyAfter.
+void waitFor(WorkerState &state);
 
 // Test hooks. The start hook runs on the worker thread before each work
 // (a test makes the work slow or fail there); the busy hook runs on the
-// window's thread once the pointer has turned busy.
+// window's thread, with the window answering, once the pointer has turned busy.
 void setStartHook(std::function<void()> hook);
 void setBusyHook(std::function<void()> hook);
 void clearHooks();
@@ -40,40 +83,111 @@ std::function<void()> startHook();
 
 // Blocking work (reading a folder, writing a file) on a thread of its own,
 // started at construction, so that the window's thread can go on meanwhile.
-// The work must not touch widgets. result() is taken once; work whose result
-// is never taken is waited for at destruction and its result or failure dropped.
+// The work must not touch widgets and owns everything it uses: a wait given
+// up leaves it to end on its own, maybe never. Work that changes something
+// the window relies on takes the state and asks keep() before it does. The
+// result is taken once; work whose result is never taken, and that was not
+// given up, is waited for at destruction and its result or failure dropped.
 template <class T>
 class WorkerTask
 {
 public:
+    explicit WorkerTask(std::function<T(WorkerState &)> work) : m_state(std::make_shared<State>())
+    {
+        std::thread([state = m_state, hook = worker::startHook(), work = std::move(work)] {
+            try {
+                if (hook)
+                    hook();
+                if constexpr (std::is_void_v<T>) {
+                    work(*state);
+                    state->setResult();
+                } else {
+                    state->setResult(work(*state));
+                }
+            } catch (...) {
+                state->setError(std::current_exception());
+            }
+        }).detach();
+    }
+
     explicit WorkerTask(std::function<T()> work)
-        : m_future(std::async(std::launch::async, [hook = worker::startHook(), work = std::move(work)] {
-              if (hook)
-                  hook();
-              return work();
-          }))
+        : WorkerTask(std::function<T(WorkerState &)>([work = std::move(work)](WorkerState &) { return work(); }))
     {
     }
 
-    // Waits for the work as worker::waitShowingBusy() does; returns its
-    // result or throws its failure.
+    ~WorkerTask()
+    {
+        if (!m_taken && !m_state->abandoned())
+            while (!m_state->finishedWithin(std::chrono::hours(1))) {
+            }
+    }
+
+    WorkerTask(const WorkerTask &) = delete;
+    WorkerTask &operator=(const WorkerTask &) = delete;
+
+    // Waits for the work as worker::waitFor() does; returns its result or
+    // throws its failure, or EAbandoned or EAbort for a wait given up.
     T result()
     {
-        worker::waitShowingBusy([this](std::chrono::milliseconds timeout) {
-            return m_future.wait_for(timeout) == std::future_status::ready;
-        });
-        return m_future.get();
+        m_taken = true;
+        worker::waitFor(*m_state);
+        return m_state->take();
+    }
+
+    // Gives the work up without waiting: its result will be dropped.
+    void abandon()
+    {
+        m_taken = true;
+        m_state->abandon(true);
     }
 
 private:
-    std::future<T> m_future;
+    class State : public WorkerState
+    {
+    public:
+        template <class... Value>
+        void setResult(Value &&...value)
+        {
+            const std::lock_guard lock(m_mutex);
+            if constexpr (!std::is_void_v<T>)
+                m_value.emplace(std::forward<Value>(value)...);
+            markDone();
+        }
+        void setError(std::exception_ptr error)
+        {
+            const std::lock_guard lock(m_mutex);
+            m_error = std::move(error);
+            markDone();
+        }
+        T take()
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_error)
+                std::rethrow_exception(m_error);
+            if constexpr (!std::is_void_v<T>)
+                return std::move(*m_value);
+        }
+
+    private:
+        std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> m_value{};
+        std::exception_ptr m_error;
+    };
+
+    std::shared_ptr<State> m_state;
+    bool m_taken = false;
 };
 
 // Runs blocking work on a worker thread while the window's thread waits for
-// it, with the busy pointer once it takes longer than worker::busyAfter.
-// Returns what the work returns or throws what it throws.
+// it as worker::waitFor() does. Returns what the work returns or throws what
+// it throws, or EAbandoned or EAbort for a wait given up.
 template <class Work>
-std::invoke_result_t<Work> runOnWorker(Work &&work)
+auto runOnWorker(Work &&work)
 {
-    return WorkerTask<std::invoke_result_t<Work>>(std::forward<Work>(work)).result();
+    if constexpr (std::is_invocable_v<Work, WorkerState &>) {
+        using T = std::invoke_result_t<Work, WorkerState &>;
+        return WorkerTask<T>(std::function<T(WorkerState &)>(std::forward<Work>(work))).result();
+    } else {
+        using T = std::invoke_result_t<Work>;
+        return WorkerTask<T>(std::function<T()>(std::forward<Work>(work))).result();
+    }
 }

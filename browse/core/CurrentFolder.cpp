@@ -10,6 +10,8 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -44,12 +46,41 @@ public:
     Descriptor &operator=(const Descriptor &) = delete;
 
     int fd() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd;
 };
 
+// Orders the moves of the current directory, which workers make: a move
+// undone late never lands after a later one.
+std::mutex s_moves;
+
 } // namespace
+
+OpenedFolder::OpenedFolder(int descriptor, QString name) : m_descriptor(descriptor), m_name(std::move(name)) { }
+
+OpenedFolder::~OpenedFolder()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
+
+OpenedFolder::OpenedFolder(OpenedFolder &&other) noexcept
+    : m_descriptor(std::exchange(other.m_descriptor, -1)), m_name(std::move(other.m_name))
+{
+}
+
+OpenedFolder &OpenedFolder::operator=(OpenedFolder &&other) noexcept
+{
+    if (this != &other) {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+        m_descriptor = std::exchange(other.m_descriptor, -1);
+        m_name = std::move(other.m_name);
+    }
+    return *this;
+}
 
 QString CurrentFolder()
 {
@@ -67,39 +98,75 @@ QString CurrentFolder()
 
 void ChangeFolder(const QString &folder)
 {
+    const std::lock_guard lock(s_moves);
     if (::chdir(systemPath(folder).constData()) != 0)
         throwIoError(errno);
 }
 
-QString EnterFolder(const QString &folder)
+OpenedFolder openFolder(const QString &folder)
 {
-    const Descriptor target(::open(systemPath(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Descriptor target(::open(systemPath(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (target.fd() < 0)
         throwIoError(errno);
+    const std::lock_guard lock(s_moves);
     // Opened without read access, so that even an unreadable current
     // directory can be gone back to.
     const Descriptor previous(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    // Checks the search permission of the folder itself.
-    if (::fchdir(target.fd()) != 0)
-        throwIoError(errno);
-    try {
-        return CurrentFolder();
-    } catch (const EInOutError &) {
+    const auto goBack = [&previous] {
         if (previous.fd() >= 0) {
             [[maybe_unused]] const int restored = ::fchdir(previous.fd());
         }
+    };
+    // Checks the search permission of the folder itself.
+    if (::fchdir(target.fd()) != 0)
+        throwIoError(errno);
+    QString name;
+    try {
+        name = CurrentFolder();
+    } catch (const EInOutError &) {
+        goBack();
         throw;
     }
+    goBack();
+    return OpenedFolder(target.release(), name);
 }
 
-QString enterDrive(const QString &remembered, const QString &mountPoint)
+bool moveInto(const OpenedFolder &folder, const std::function<bool()> &keep)
+{
+    const std::lock_guard lock(s_moves);
+    const Descriptor previous(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (::fchdir(folder.descriptor()) != 0)
+        throwIoError(errno);
+    if (keep())
+        return true;
+    if (previous.fd() >= 0) {
+        [[maybe_unused]] const int restored = ::fchdir(previous.fd());
+    }
+    return false;
+}
+
+QString EnterFolder(const QString &folder)
+{
+    const OpenedFolder opened = openFolder(folder);
+    moveInto(opened, [] { return true; });
+    return opened.name();
+}
+
+OpenedFolder openDrive(const QString &remembered, const QString &mountPoint)
 {
     if (remembered != mountPoint) {
         try {
-            return EnterFolder(remembered);
+            return openFolder(remembered);
         } catch (const EInOutError &) {
             // The volume stays reachable through its mount point.
         }
     }
-    return EnterFolder(mountPoint);
+    return openFolder(mountPoint);
+}
+
+QString enterDrive(const QString &remembered, const QString &mountPoint)
+{
+    const OpenedFolder opened = openDrive(remembered, mountPoint);
+    moveInto(opened, [] { return true; });
+    return opened.name();
 }

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The process's current directory, which follows the folder shown. Folders
 // are texts made by decodeFileName(), so every name reaches the system as its
 // own bytes. A folder whose path does not fit in the system's limit (PATH_MAX
@@ -17,6 +19,43 @@ QString CurrentFolder();
 // Makes folder the current directory. Throws EInOutError with the code of
 // the system's error when that fails; the current directory is then unchanged.
 void ChangeFolder(const QString &folder);
+
+// A folder looked up and checked for entering, held by its descriptor, so
+// that it can be read by its name before the process moves into it.
+class OpenedFolder
+{
+public:
+    OpenedFolder(int descriptor, QString name);
+    ~OpenedFolder();
+    OpenedFolder(OpenedFolder &&other) noexcept;
+    OpenedFolder &operator=(OpenedFolder &&other) noexcept;
+
+    int descriptor() const { return m_descriptor; }
+    // As the system names it: a link's target, not the link.
+    const QString &name() const { return m_name; }
+
+private:
+    int m_descriptor;
+    QString m_name;
+};
+
+// Looks folder up and checks it as EnterFolder() does (search permission, a
+// name within the limit) without staying there: the process moves there and
+// back, under the lock that orders every move of the current directory. The
+// look-up, which a folder that does not answer holds, happens before the lock
+// is taken. Throws EInOutError.
+OpenedFolder openFolder(const QString &folder);
+
+// Moves into an opened folder, unless keep() says no at the last moment, in
+// which case the move is undone before the lock is let go. Returns whether it
+// stayed. Throws EInOutError when the move fails.
+bool moveInto(const OpenedFolder &folder, const std::function<bool()> &keep);
+
+// Opens the folder a drive change enters: remembered, the folder last shown
+// on the volume, or, when that cannot be entered any more (removed, renamed,
+// locked), the volume's mount point. Throws EInOutError when the mount point
+// cannot be entered either.
+OpenedFolder openDrive(const QString &remembered, const QString &mountPoint);
 
 // Enters folder, all or nothing: the folder is opened first, the process
 // moves into it only when that worked, and the new current directory must be

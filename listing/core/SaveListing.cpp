@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <vector>
 
@@ -85,11 +86,15 @@ bool writeContent(int fd, const QByteArray &bytes)
 }
 
 // Rewrites the existing file at path: its content changes, nothing else.
-void writeInPlace(const QString &path, const QByteArray &bytes)
+void writeInPlace(const QString &path, const QByteArray &bytes, const std::function<bool()> &keep)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         throw EFCreateError(Messages::cannotCreateFile(path));
+    if (!keep()) {
+        ::close(fd);
+        return;
+    }
     const bool written = writeContent(fd, bytes);
     // A network file system may report a failed write only when the file is closed.
     if (::close(fd) != 0 || !written)
@@ -100,7 +105,8 @@ void writeInPlace(const QString &path, const QByteArray &bytes)
 // the group and mode of the file it replaces. Returns false, the target left as
 // it was, when an existing target cannot be replaced after all: no new file can
 // be made beside it, or the folder refuses the rename.
-bool replaceFile(const QString &path, const QByteArray &bytes, const SaveTarget &target)
+bool replaceFile(const QString &path, const QByteArray &bytes, const SaveTarget &target,
+                 const std::function<bool()> &keep)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -118,6 +124,10 @@ bool replaceFile(const QString &path, const QByteArray &bytes, const SaveTarget 
     // file in place of the old one, so the buffer is flushed and checked first.
     if (file.write(bytes) != bytes.size() || !file.flush())
         throw EWriteError(Messages::writeError());
+    if (!keep()) {
+        file.cancelWriting();
+        return true;
+    }
     if (file.commit())
         return true;
     if (file.error() == QFileDevice::RenameError && target.exists)
@@ -161,19 +171,19 @@ SaveMethod chooseSaveMethod(const SaveTarget &target)
     return replaceable ? SaveMethod::Replace : SaveMethod::WriteInPlace;
 }
 
-void saveListing(const QString &path, const QByteArray &bytes)
+void saveListing(const QString &path, const QByteArray &bytes, const std::function<bool()> &keep)
 {
     const SaveTarget target = inspectTarget(path);
     switch (chooseSaveMethod(target)) {
     case SaveMethod::Refuse:
         throw EFCreateError(Messages::cannotCreateFile(path));
     case SaveMethod::Replace:
-        if (replaceFile(path, bytes, target))
+        if (replaceFile(path, bytes, target, keep))
             return;
-        writeInPlace(path, bytes);
+        writeInPlace(path, bytes, keep);
         return;
     case SaveMethod::WriteInPlace:
-        writeInPlace(path, bytes);
+        writeInPlace(path, bytes, keep);
         return;
     }
 }

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 #include <sys/types.h>
 
 // How a listing reaches its path.
@@ -50,5 +52,8 @@ SaveMethod chooseSaveMethod(const SaveTarget &target);
 // the first byte is overwritten; only a write that fails after that leaves the
 // file part-written. A rename that the folder refuses after all is no failure:
 // the file is then written in place. Devices and pipes are written to, never
-// replaced.
-void saveListing(const QString &path, const QByteArray &bytes);
+// replaced. keep() is asked once the text is ready and before the first
+// change that shows at path (the rename, the first byte written in place):
+// when it says no, nothing is changed there.
+void saveListing(const QString &path, const QByteArray &bytes,
+                 const std::function<bool()> &keep = [] { return true; });

@@ -71,6 +71,22 @@ public:
     using Exception::Exception;
 };
 
+// The user gave up waiting for work that did not end (Escape during a long
+// wait): nothing was changed.
+class EAbandoned : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// A wait given up without a word, as when the window is closed during it:
+// the error box shows nothing for it.
+class EAbort : public EAbandoned
+{
+public:
+    EAbort() : EAbandoned(QString()) { }
+};
+
 // The French texts of the layer, kept in one place.
 namespace Messages {
 inline QString printing() { return QStringLiteral("Impression en cours"); }
@@ -82,4 +98,5 @@ inline QString writeError() { return QStringLiteral("Erreur d'écriture dans le 
 inline QString noDisplay() { return QStringLiteral("aucun affichage utilisable"); }
 inline QString cannotInsertLine() { return QStringLiteral("Impossible d'insérer une ligne"); }
 inline QString listIndexOutOfBounds(int index) { return QStringLiteral("Index de liste hors limites (%1)").arg(index); }
+inline QString operationAbandoned() { return QStringLiteral("Opération abandonnée"); }
 } // namespace Messages

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "FolderVisit.h"
+
+#include <functional>
+
+// The folder work of the lists, on a worker thread while the window's thread
+// waits, answering, for it: a folder on a share that does not answer leaves
+// the window alive, and Escape gives the wait up with nothing changed.
+
+// Opens a folder with open(), reads it as request asks and moves into it.
+// Throws what the work throws, or EAbandoned when the wait is given up: the
+// current directory is then where it was, even if the folder answers later.
+FolderVisit visitOnWorker(std::function<OpenedFolder()> open, VisitRequest request);
+
+// Reads a folder without moving.
+FolderVisit readOnWorker(const QString &folder, VisitRequest request);

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#include "FolderVisit.h"
+
+#include "FolderReader.h"
+#include "Volumes.h"
+
+FolderVisit readFolder(const QString &folder, const VisitRequest &request)
+{
+    FolderVisit visit{folder, FolderCaseSensitivity(folder), std::nullopt, std::nullopt};
+    if (request.subfolders)
+        visit.subfolders = ReadSubfolders(folder, visit.caseSensitivity, request.locale);
+    if (request.fileMask)
+        visit.files = ReadFileList(folder, *request.fileMask, request.locale);
+    return visit;
+}
+
+FolderVisit visitFolder(const OpenedFolder &folder, const VisitRequest &request, const std::function<bool()> &keep)
+{
+    FolderVisit visit = readFolder(folder.name(), request);
+    moveInto(folder, keep);
+    return visit;
+}
