@@ -9,6 +9,8 @@
 #include "ListPicture.h"
 #include "OpenedListKeys.h"
 
+#include <algorithm>
+
 namespace {
 
 QString pictureName(DriveKind kind)
@@ -78,7 +80,6 @@ void TDriveComboBox::chooseDrive(int index)
     if (mountPoint == m_drive)
         return;
     const QString previousDrive = std::exchange(m_drive, mountPoint);
-    const int previousIndex = currentIndex();
     selectSilently(int(index));
     if (!m_dirList)
         return;
@@ -96,7 +97,9 @@ void TDriveComboBox::chooseDrive(int index)
         if (!remembered.isEmpty())
             m_lastFolder.insert(mountPoint, remembered);
         m_drive = previousDrive;
-        selectSilently(previousIndex);
+        const auto shown = std::find_if(m_volumes.cbegin(), m_volumes.cend(),
+                                        [&previousDrive](const Volume &volume) { return volume.mountPoint == previousDrive; });
+        selectSilently(shown == m_volumes.cend() ? -1 : int(shown - m_volumes.cbegin()));
         throw;
     }
 }

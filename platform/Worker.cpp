@@ -13,8 +13,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
+
 namespace {
 
+std::atomic<int> s_running = 0;
 std::function<void()> s_startHook;
 std::function<void()> s_busyHook;
 
@@ -204,6 +207,21 @@ void clearHooks()
 std::function<void()> startHook()
 {
     return s_startHook;
+}
+
+int running()
+{
+    return s_running;
+}
+
+Running::Running()
+{
+    ++s_running;
+}
+
+Running::~Running()
+{
+    --s_running;
 }
 
 } // namespace worker

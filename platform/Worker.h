@@ -79,6 +79,20 @@ void setBusyHook(std::function<void()> hook);
 void clearHooks();
 std::function<void()> startHook();
 
+// Workers whose work has not ended, given up or not: for tests, which wait
+// for a late answer to have been dropped.
+int running();
+
+// Counts a worker while it lives.
+class Running
+{
+public:
+    Running();
+    ~Running();
+    Running(const Running &) = delete;
+    Running &operator=(const Running &) = delete;
+};
+
 } // namespace worker
 
 // Blocking work (reading a folder, writing a file) on a thread of its own,
@@ -94,7 +108,8 @@ class WorkerTask
 public:
     explicit WorkerTask(std::function<T(WorkerState &)> work) : m_state(std::make_shared<State>())
     {
-        std::thread([state = m_state, hook = worker::startHook(), work = std::move(work)] {
+        std::thread([state = m_state, hook = worker::startHook(), work = std::move(work),
+                     running = std::make_unique<worker::Running>()] {
             try {
                 if (hook)
                     hook();

@@ -9,7 +9,7 @@ norvale_add_test(tst_window SOURCES app/tst_window.cpp LIBS norvale_app
 # Norvale's start-up run as a program of its own, with the real layout or with
 # layouts that cannot be built.
 add_executable(norvale_startup_helper app/norvale_startup_helper.cpp)
-target_link_libraries(norvale_startup_helper PRIVATE norvale_options norvale_app)
+target_link_libraries(norvale_startup_helper PRIVATE norvale_options norvale_app Qt6::Test)
 qt_add_resources(norvale_startup_helper "broken_layouts" PREFIX "/broken" BASE app/layouts
     FILES app/layouts/unknown-class.json app/layouts/unknown-handler.json)
 

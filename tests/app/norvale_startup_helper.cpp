@@ -11,6 +11,12 @@
 //                                         texte" twice: reports the save
 //                                         dialog and cancels it, then saves
 //                                         the listing as FILE
+//   norvale_startup_helper enter NAME     the same, entering the folder list's
+//                                         entry NAME with Enter; once the
+//                                         busy pointer shows, reports
+//                                         waiting=yes and closes the window
+//                                         with the close box. Reports exit=N
+//                                         before the program ends
 //   norvale_startup_helper broken L       the layout L (a resource or a file);
 //                                         the fatal box is recorded and
 //                                         reported instead of shown
@@ -20,16 +26,20 @@
 #include "MessageBox.h"
 #include "Startup.h"
 #include "Unit1.h"
+#include "Worker.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QScreen>
 #include <QStyle>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -105,6 +115,23 @@ void pressTextButtonTwice(TForm1 *form)
     form->BitBtn2->click();
 }
 
+// Enters the entry named modeFile and closes the window while that waits.
+void enterAndClose(TForm1 *form)
+{
+    worker::setBusyHook([form] {
+        report("waiting", u"yes"_s);
+        form->windowHandle()->close();
+    });
+    const QList<FolderEntry> &entries = form->DirectoryListBox1->Entries();
+    const auto it = std::find_if(entries.begin(), entries.end(),
+                                 [](const FolderEntry &entry) { return entry.text == modeFile; });
+    if (it == entries.end())
+        qFatal("no entry %s", qPrintable(modeFile));
+    QAbstractItemView *list = form->DirectoryListBox1;
+    list->setCurrentIndex(list->model()->index(int(it - entries.begin()), 0));
+    QTest::keyClick(list, Qt::Key_Return);
+}
+
 void reportAndClose(TForm *form)
 {
     report("title", form->windowTitle());
@@ -122,6 +149,10 @@ void reportAndClose(TForm *form)
         report("saved", form->grab().save(modeFile, "PNG") ? u"yes"_s : u"no"_s);
     if (mode == u"save")
         pressTextButtonTwice(static_cast<TForm1 *>(form));
+    if (mode == u"enter") {
+        enterAndClose(static_cast<TForm1 *>(form));
+        return;
+    }
     form->windowHandle()->close();
 }
 
@@ -154,6 +185,11 @@ int main(int argc, char *argv[])
         modeFile = QString::fromLocal8Bit(argv[2]);
     if (mode == u"show" || ((mode == u"shot" || mode == u"save") && argc >= 3))
         return runNorvale(argc, argv);
+    if (mode == u"enter" && argc == 3) {
+        const int code = runNorvale(argc, argv);
+        report("exit", QString::number(code));
+        return code;
+    }
     if (mode == u"broken" && argc == 3) {
         MessageBox::setNextAnswer(QMessageBox::Ok);
         const int code = runNorvale(argc, argv, modeFile);
@@ -162,6 +198,6 @@ int main(int argc, char *argv[])
         report("boxText", MessageBox::lastText());
         return code;
     }
-    std::fprintf(stderr, "usage: %s show [ARG...] | shot FILE | save FILE | broken LAYOUT\n", argv[0]);
+    std::fprintf(stderr, "usage: %s show [ARG...] | shot FILE | save FILE | enter NAME | broken LAYOUT\n", argv[0]);
     return 2;
 }

@@ -281,6 +281,25 @@ private Q_SLOTS:
         }
         QCOMPARE(CurrentFolder(), m_start);
     }
+
+    // Opening a folder checks it and names it without moving; the move comes
+    // later and is undone when the caller no longer wants it.
+    void openThenMove_data()
+    {
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("kept") << true;
+        QTest::newRow("no longer wanted") << false;
+    }
+
+    void openThenMove()
+    {
+        QFETCH(bool, kept);
+        const OpenedFolder opened = openFolder(m_root.filePath(u"link"_s));
+        QCOMPARE(opened.name(), m_canonicalRoot + u"/a/b c"_s);
+        QCOMPARE(CurrentFolder(), m_start);
+        QCOMPARE(moveInto(opened, [kept] { return kept; }), kept);
+        QCOMPARE(CurrentFolder(), kept ? opened.name() : m_start);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCurrentFolder)

@@ -175,6 +175,8 @@ private Q_SLOTS:
     void cleanup();
 
     void createsNewFile();
+    void saveNoLongerWantedChangesNothing_data();
+    void saveNoLongerWantedChangesNothing();
     void replacesLongerFile();
     void folderGone();
     void targetIsFolder();
@@ -227,6 +229,35 @@ void TestSaveListing::createsNewFile()
     QVERIFY(writeFile(sibling, "x"));
     QCOMPARE(QFileInfo(target).permissions(), QFileInfo(sibling).permissions());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+void TestSaveListing::saveNoLongerWantedChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("hardLink");
+    QTest::newRow("new file") << QByteArray() << false;
+    QTest::newRow("replaced file") << QByteArray("old text") << false;
+    QTest::newRow("file written in place") << QByteArray("old text") << true;
+}
+
+// The user gave up waiting before the listing took its place: the folder
+// stays as it was, without a temporary file.
+void TestSaveListing::saveNoLongerWantedChangesNothing()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(bool, hardLink);
+    const QString target = path(u"listing.txt"_s);
+    if (!before.isNull())
+        QVERIFY(writeFile(target, before));
+    if (hardLink)
+        QVERIFY(::link(QFile::encodeName(target).constData(), QFile::encodeName(path(u"other"_s)).constData()) == 0);
+    const QStringList entries = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    int asked = 0;
+    saveListing(target, QByteArrayLiteral("Liste\r\n"), [&asked] { return ++asked, false; });
+    QCOMPARE(asked, 1);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
+    if (!before.isNull())
+        QCOMPARE(readAll(target), before);
 }
 
 void TestSaveListing::replacesLongerFile()

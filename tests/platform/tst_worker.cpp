@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: MIT
 // Blocking work on a worker thread while the window's thread waits: results
 // and failures come back, the busy pointer shows only for long work and goes
-// back however the work ends.
+// back however the work ends; while it waits the window paints and refuses
+// input, Escape gives the wait up unless the work has been kept, closing the
+// window gives it up and closes it, and a late result is dropped.
 
 #include "Exceptions.h"
 #include "Worker.h"
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
 #include <QThread>
+#include <QWidget>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -29,6 +35,24 @@ std::optional<Qt::CursorShape> pointerShape()
     const QCursor *cursor = QGuiApplication::overrideCursor();
     return cursor ? std::optional(cursor->shape()) : std::nullopt;
 }
+
+// A window that counts what it paints.
+class PaintCounter : public QWidget
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
+// Work that goes on only when the test lets it, as on a share that does not
+// answer; released at the latest when the test ends.
+struct Gate
+{
+    std::shared_ptr<QSemaphore> open = std::make_shared<QSemaphore>();
+    ~Gate() { open->release(1000); }
+};
 
 } // namespace
 
@@ -100,6 +124,101 @@ private Q_SLOTS:
         if (slow)
             QCOMPARE(shapeWhileBusy, Qt::WaitCursor);
         QCOMPARE(pointerShape(), Qt::CrossCursor);
+    }
+
+    void theWindowPaintsButRefusesInputWhileItWaits()
+    {
+        PaintCounter window;
+        auto *button = new QPushButton(u"Ok"_s, &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+        const Gate gate;
+        int paintsWhileWaiting = 0;
+        worker::setBusyHook([&] {
+            const int before = window.paints;
+            window.update();
+            QTRY_VERIFY(window.paints > before);
+            paintsWhileWaiting = window.paints - before;
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTest::keyClick(button, Qt::Key_Space);
+            gate.open->release();
+        });
+        runOnWorker([open = gate.open] { open->acquire(); });
+        QVERIFY(paintsWhileWaiting > 0);
+        QCOMPARE(clicks, 0);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+    }
+
+    void escapeGivesUpAndTheLateResultIsDropped()
+    {
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const Gate gate;
+        auto keptLate = std::make_shared<std::optional<bool>>();
+        worker::setBusyHook([&window] { QTest::keyClick(&window, Qt::Key_Escape); });
+        try {
+            runOnWorker([open = gate.open, keptLate](WorkerState &state) {
+                open->acquire();
+                *keptLate = state.keep();
+                return 1;
+            });
+            QFAIL("the wait was not given up");
+        } catch (const EAbandoned &error) {
+            QCOMPARE(error.Message(), Messages::operationAbandoned());
+        }
+        QCOMPARE(pointerShape(), std::nullopt);
+        gate.open->release();
+        QTRY_COMPARE(worker::running(), 0);
+        QCOMPARE(*keptLate, std::optional(false));
+    }
+
+    void escapeCannotGiveUpWorkOnceKept()
+    {
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const Gate kept;
+        const Gate gate;
+        worker::setBusyHook([&] {
+            kept.open->acquire();
+            QTest::keyClick(&window, Qt::Key_Escape);
+            gate.open->release();
+        });
+        const int result = runOnWorker([kept = kept.open, open = gate.open](WorkerState &state) {
+            const bool keep = state.keep();
+            kept->release();
+            open->acquire();
+            return keep ? 7 : 0;
+        });
+        QCOMPARE(result, 7);
+    }
+
+    void closingTheWindowGivesUpSilentlyAndClosesIt()
+    {
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const Gate gate;
+        bool stillShownAfterClose = false;
+        worker::setBusyHook([&] {
+            window.close();
+            stillShownAfterClose = window.isVisible();
+        });
+        try {
+            runOnWorker([open = gate.open] { open->acquire(); });
+            QFAIL("the wait was not given up");
+        } catch (const EAbort &) {
+        }
+        // The window closes once the waiting handler has unwound, and even
+        // work that was already kept does not hold it open.
+        QVERIFY(stillShownAfterClose);
+        QTRY_VERIFY(!window.isVisible());
+        gate.open->release();
+        QTRY_COMPARE(worker::running(), 0);
     }
 
     void workWhoseResultIsNeverTakenIsWaitedFor()

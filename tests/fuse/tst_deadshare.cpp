@@ -1,0 +1,324 @@
+// SPDX-License-Identifier: MIT
+// The real window on a share that does not answer (the test's FUSE file
+// system holding a call): the window paints while it waits, Escape gives the
+// wait up with a box and everything as it was, a late answer changes
+// nothing, an answer in time gives what a local folder gives, closing the
+// window during the wait ends the program with 0, and a dead share mounted
+// elsewhere does not hold start-up.
+
+#include "Application.h"
+#include "BlockingFs.h"
+#include "CurrentFolder.h"
+#include "Dialogs.h"
+#include "MessageBox.h"
+#include "NorvaleAssets.h"
+#include "Unit1.h"
+#include "Worker.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the window and the process show of the folder they are in.
+struct Shown
+{
+    QString directory;
+    QString fileListDirectory;
+    QString currentFolder;
+    QString label;
+    QStringList entries;
+    QStringList files;
+    QString mask;
+    int filter = -1;
+    int drive = -1;
+
+    friend bool operator==(const Shown &, const Shown &) = default;
+};
+
+char *toString(const Shown &shown)
+{
+    return qstrdup(qPrintable(u"%1 | %2 | cwd %3 | label %4 | entries %5 | files %6 | mask %7 | filter %8 | drive %9"_s
+                                  .arg(shown.directory, shown.fileListDirectory, shown.currentFolder, shown.label,
+                                       shown.entries.join(u','), shown.files.join(u','), shown.mask)
+                                  .arg(shown.filter)
+                                  .arg(shown.drive)));
+}
+
+Shown shownBy(const TForm1 &form)
+{
+    Shown shown{form.DirectoryListBox1->Directory(), form.FileListBox1->Directory(), CurrentFolder(),
+                form.Label2->Caption(), {}, form.FileListBox1->Items().toStringList(), form.FileListBox1->Mask(),
+                form.FilterComboBox1->currentIndex(), form.DriveComboBox1->currentIndex()};
+    for (const FolderEntry &entry : form.DirectoryListBox1->Entries())
+        shown.entries << entry.text;
+    return shown;
+}
+
+// Counts the paint events a widget gets.
+class PaintCount : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// What the user does that waits on the share.
+enum class Gesture { EnterFolder, TypedMask, ChosenFilter, ChangeDrive, Save };
+
+} // namespace
+
+class TestDeadShare : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TApplication> app;
+    std::unique_ptr<BlockingFs> fs;
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<QTemporaryDir> local;
+    int boxesBefore = 0;
+
+    int boxesShown() const { return MessageBox::shownCount() - boxesBefore; }
+
+    void openWindow(const QString &folder)
+    {
+        QVERIFY(QDir::setCurrent(folder));
+        form = std::make_unique<TForm1>();
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    void selectEntry(const QString &text)
+    {
+        const QList<FolderEntry> &entries = form->DirectoryListBox1->Entries();
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (entries[i].text == text) {
+                QAbstractItemView *list = form->DirectoryListBox1;
+                list->setFocus();
+                list->setCurrentIndex(list->model()->index(int(i), 0));
+                return;
+            }
+        }
+        QFAIL(qPrintable(u"no entry "_s + text));
+    }
+
+    int driveOf(const QString &mountPoint) const
+    {
+        const QList<Volume> &volumes = form->DriveComboBox1->Volumes();
+        for (qsizetype i = 0; i < volumes.size(); ++i) {
+            if (volumes[i].mountPoint == mountPoint)
+                return int(i);
+        }
+        return -1;
+    }
+
+    // Sets up the window for gesture and holds the share's call it will
+    // wait on; returns the path and the call held.
+    std::pair<QString, BlockingFs::Op> prepare(Gesture gesture)
+    {
+        switch (gesture) {
+        case Gesture::EnterFolder:
+            openWindow(fs->mountPoint());
+            selectEntry(u"share"_s);
+            return {u"share"_s, BlockingFs::ReadDir};
+        case Gesture::TypedMask:
+        case Gesture::ChosenFilter:
+            openWindow(fs->path(u"share"_s));
+            return {u"share"_s, BlockingFs::ReadDir};
+        case Gesture::ChangeDrive:
+            openWindow(local->path());
+            return {u""_s, BlockingFs::Lookup};
+        case Gesture::Save:
+            openWindow(fs->path(u"share"_s));
+            TSaveDialog::setNextAnswer(fs->path(u"share/liste.txt"_s));
+            return {u"share"_s, BlockingFs::Write};
+        }
+        return {};
+    }
+
+    void perform(Gesture gesture)
+    {
+        switch (gesture) {
+        case Gesture::EnterFolder:
+            QTest::keyClick(form->DirectoryListBox1, Qt::Key_Return);
+            return;
+        case Gesture::TypedMask:
+            form->Edit1->setText(u"*.txt"_s);
+            QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
+            return;
+        case Gesture::ChosenFilter:
+            form->FilterComboBox1->setFocus();
+            QTest::keyClick(form->FilterComboBox1, Qt::Key_Down);
+            return;
+        case Gesture::ChangeDrive: {
+            const int drive = driveOf(fs->mountPoint());
+            QVERIFY2(drive >= 0, "the share is not among the drives");
+            form->DriveComboBox1->setCurrentIndex(drive);
+            return;
+        }
+        case Gesture::Save:
+            QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+            return;
+        }
+    }
+
+    static void addGestures()
+    {
+        QTest::addColumn<Gesture>("gesture");
+        QTest::newRow("entering a folder") << Gesture::EnterFolder;
+        QTest::newRow("a typed mask") << Gesture::TypedMask;
+        QTest::newRow("a filter chosen") << Gesture::ChosenFilter;
+        QTest::newRow("a drive change") << Gesture::ChangeDrive;
+        QTest::newRow("saving the listing") << Gesture::Save;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!BlockingFs::deviceAvailable())
+            QSKIP("/dev/fuse is absent: this machine offers no FUSE file systems");
+        app = std::make_unique<TApplication>();
+        app->setTitle(u"Norvale"_s);
+        initNorvaleAssets();
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+    }
+
+    void init()
+    {
+        local = std::make_unique<QTemporaryDir>();
+        QVERIFY(local->isValid());
+        fs = std::make_unique<BlockingFs>();
+        QVERIFY2(fs->mount({u"share/"_s, u"share/a.txt"_s, u"share/b.doc"_s, u"share/sub/"_s, u"other/"_s}),
+                 qPrintable(fs->errorString()));
+        boxesBefore = MessageBox::shownCount();
+    }
+
+    void cleanup()
+    {
+        worker::clearHooks();
+        TSaveDialog::clearNextAnswer();
+        // Ends every call still held, so that no worker outlives the test.
+        fs.reset();
+        QTRY_COMPARE(worker::running(), 0);
+        form.reset();
+        QVERIFY(QDir::setCurrent(QDir::rootPath()));
+        local.reset();
+    }
+
+    void escapeGivesUpWithNothingChanged_data() { addGestures(); }
+
+    void escapeGivesUpWithNothingChanged()
+    {
+        QFETCH(Gesture, gesture);
+        const auto [held, op] = prepare(gesture);
+        const Shown before = shownBy(*form);
+        QVERIFY2(fs->block(held, op), qPrintable(fs->errorString()));
+        PaintCount paints;
+        form->installEventFilter(&paints);
+        bool paintedWhileHeld = false;
+        worker::setBusyHook([&, held = held, op = op] {
+            QVERIFY2(fs->waitHeld(held, op), qPrintable(fs->errorString()));
+            const int count = paints.count;
+            form->update();
+            QTRY_VERIFY(paints.count > count);
+            paintedWhileHeld = true;
+            // Clicks and keys other than Escape go nowhere meanwhile.
+            QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+            QTest::keyClick(form->DirectoryListBox1, Qt::Key_Up);
+            QTest::keyClick(form->DirectoryListBox1, Qt::Key_Escape);
+        });
+        perform(gesture);
+        QVERIFY(paintedWhileHeld);
+        QCOMPARE(boxesShown(), 1);
+        QVERIFY2(MessageBox::lastText().startsWith(u"Opération abandonnée"_s), qPrintable(MessageBox::lastText()));
+        QCOMPARE(shownBy(*form), before);
+
+        // The share answers after all: too late to change anything.
+        QVERIFY2(fs->release(held), qPrintable(fs->errorString()));
+        QTRY_COMPARE(worker::running(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(shownBy(*form), before);
+        QCOMPARE(boxesShown(), 1);
+        QVERIFY(!QFileInfo::exists(fs->path(u"share/liste.txt"_s)));
+        QCOMPARE(QDir(fs->path(u"share"_s)).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{u"a.txt"_s, u"b.doc"_s}));
+    }
+
+    void anAnswerInTimeGivesWhatALocalFolderGives()
+    {
+        const auto [held, op] = prepare(Gesture::EnterFolder);
+        QVERIFY2(fs->block(held, op), qPrintable(fs->errorString()));
+        worker::setBusyHook([this, held = held, op = op] {
+            QVERIFY2(fs->waitHeld(held, op), qPrintable(fs->errorString()));
+            QVERIFY2(fs->release(held), qPrintable(fs->errorString()));
+        });
+        perform(Gesture::EnterFolder);
+        QCOMPARE(boxesShown(), 0);
+        const Shown shown = shownBy(*form);
+        const QString share = fs->path(u"share"_s);
+        QCOMPARE(shown.directory, share);
+        QCOMPARE(shown.fileListDirectory, share);
+        QCOMPARE(shown.currentFolder, share);
+        QCOMPARE(shown.files, (QStringList{u"a.txt"_s, u"b.doc"_s}));
+        QCOMPARE(shown.entries.constLast(), u"sub"_s);
+        QCOMPARE(form->DirectoryListBox1->Entries().constLast().kind, FolderEntryKind::Closed);
+    }
+
+    // The window's close box during a wait closes the window and ends the
+    // program with 0 while its worker is still held in the kernel.
+    void closingDuringAWaitEndsTheProgram()
+    {
+        QProcess helper;
+        helper.setWorkingDirectory(fs->mountPoint());
+        QVERIFY2(fs->block(u"share"_s, BlockingFs::ReadDir), qPrintable(fs->errorString()));
+        helper.start(QStringLiteral(NORVALE_STARTUP_HELPER), {u"enter"_s, u"share"_s});
+        QVERIFY2(fs->waitHeld(u"share"_s, BlockingFs::ReadDir), qPrintable(fs->errorString()));
+        QString output;
+        QTRY_VERIFY2_WITH_TIMEOUT((output += QString::fromUtf8(helper.readAllStandardOutput())).contains(u"exit="_s),
+                                  qPrintable(output), BlockingFs::answerTimeoutMs);
+        QVERIFY2(output.contains(u"waiting=yes\n"_s), qPrintable(output));
+        QVERIFY2(output.contains(u"exit=0\n"_s), qPrintable(output));
+        // The held worker keeps the process from going until the share ends.
+        fs->abort();
+        QVERIFY(helper.waitForFinished(BlockingFs::answerTimeoutMs));
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(helper.exitCode(), 0);
+    }
+
+    // Start-up reads the drives without touching them: a share whose every
+    // call is held does not hold the window.
+    void aDeadShareElsewhereDoesNotHoldStartUp()
+    {
+        QVERIFY2(fs->block(u""_s, BlockingFs::ReadDir | BlockingFs::Lookup | BlockingFs::StatFs),
+                 qPrintable(fs->errorString()));
+        QProcess helper;
+        helper.setWorkingDirectory(local->path());
+        helper.start(QStringLiteral(NORVALE_STARTUP_HELPER), {u"show"_s});
+        QVERIFY(helper.waitForFinished(BlockingFs::answerTimeoutMs));
+        QCOMPARE(helper.exitCode(), 0);
+        QVERIFY2(helper.readAllStandardOutput().contains("title=Norvale"), "the window did not show");
+        QVERIFY(!fs->waitHeld(u""_s, BlockingFs::Lookup, 100));
+        QVERIFY(!fs->waitHeld(u""_s, BlockingFs::StatFs, 100));
+    }
+};
+
+QTEST_MAIN(TestDeadShare)
+#include "tst_deadshare.moc"
