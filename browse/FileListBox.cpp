@@ -54,6 +54,13 @@ void FileNameModel::setNames(FileNameList names)
     endResetModel();
 }
 
+QModelIndex FileNameModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || column != 0 || row < 0 || row >= m_names.size())
+        return {};
+    return createIndex(row, 0);
+}
+
 int FileNameModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_names.size());
@@ -82,6 +89,9 @@ void TFileListBox::setItemHeight(int height)
 {
     m_itemHeight = height;
     m_rowHeight = int(std::lround(height * LayoutLoader::screenScale()));
+    // With rows on a grid of their height the view lays out a long list without asking every row
+    // its size. Rows span the list whatever the grid's width; Page Up and Down need it non-zero.
+    setGridSize(QSize(1, m_rowHeight));
     doItemsLayout();
 }
 

@@ -22,6 +22,9 @@ public:
     const FileNameList &names() const { return m_names; }
     void setNames(FileNameList names);
 
+    // The list view asks for the index of every row each time it lays the list out: this one
+    // answers without the virtual calls of QAbstractListModel's.
+    QModelIndex index(int row, int column = 0, const QModelIndex &parent = QModelIndex()) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 

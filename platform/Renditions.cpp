@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -23,7 +24,46 @@ QString renditionPath(const QString &path, int scale)
 // The densest renditions looked for.
 constexpr int kLargestScale = 3;
 
+// Pictures kept per picture file: a few sizes and densities; beyond that the oldest goes.
+constexpr qsizetype kKeptPictures = 8;
+
 } // namespace
+
+// What drawn() made from one picture, most recent first: the part of a rendition with its
+// transparent colour taken out (no size), and that part brought to a size.
+struct Renditions::Made
+{
+    struct Key
+    {
+        int scale;
+        QRect area;
+        bool transparent;
+        QSize size;
+        bool operator==(const Key &) const = default;
+    };
+
+    // Copies of the renditions may be drawn on different threads.
+    QMutex lock;
+    QList<std::pair<Key, QImage>> pictures;
+
+    QImage find(const Key &key)
+    {
+        const QMutexLocker locker(&lock);
+        for (const auto &[made, picture] : std::as_const(pictures)) {
+            if (made == key)
+                return picture;
+        }
+        return {};
+    }
+
+    void keep(const Key &key, const QImage &picture)
+    {
+        const QMutexLocker locker(&lock);
+        pictures.prepend({key, picture});
+        if (pictures.size() > kKeptPictures)
+            pictures.removeLast();
+    }
+};
 
 QImage withTransparentColor(const QImage &picture, QColor transparent)
 {
@@ -44,7 +84,7 @@ QImage withLowerLeftTransparent(const QImage &picture)
     return withTransparentColor(picture, picture.pixelColor(0, picture.height() - 1));
 }
 
-Renditions::Renditions(const QImage &picture) : m_picture(picture) { }
+Renditions::Renditions(const QImage &picture) : m_picture(picture), m_made(std::make_shared<Made>()) { }
 
 Renditions Renditions::fromFile(const QString &path)
 {
@@ -70,21 +110,39 @@ QImage Renditions::rendition(int scale) const
     return image;
 }
 
+// The part `area` of the rendition for `scale`, its transparent colour taken out if asked.
+QImage Renditions::prepared(int scale, const QRect &area, bool transparent) const
+{
+    const Made::Key key{scale, area, transparent, {}};
+    QImage made = m_made->find(key);
+    if (!made.isNull())
+        return made;
+    made = rendition(scale);
+    const int sourceScale = made.width() / m_picture.width();
+    if (!area.isEmpty())
+        made = made.copy(QRect(area.topLeft() * sourceScale, area.size() * sourceScale));
+    if (transparent)
+        made = withLowerLeftTransparent(made);
+    made.setDevicePixelRatio(1.0);
+    m_made->keep(key, made);
+    return made;
+}
+
 QImage Renditions::drawn(double density, QSize size, const QRect &area, bool transparent) const
 {
     if (isNull() || size.isEmpty())
         return {};
     const int scale = renditionScale(m_scales, density);
-    QImage source = rendition(scale);
-    const int sourceScale = source.width() / m_picture.width();
-    if (!area.isEmpty())
-        source = source.copy(QRect(area.topLeft() * sourceScale, area.size() * sourceScale));
-    if (transparent)
-        source = withLowerLeftTransparent(source);
-    if (source.size() != size)
-        source = source.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    source.setDevicePixelRatio(1.0);
-    return source;
+    const Made::Key key{scale, area, transparent, size};
+    QImage made = m_made->find(key);
+    if (!made.isNull())
+        return made;
+    made = prepared(scale, area, transparent);
+    if (made.size() != size)
+        made = made.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    made.setDevicePixelRatio(1.0);
+    m_made->keep(key, made);
+    return made;
 }
 
 QList<QPixmap> Renditions::iconPixmaps(const QRect &area) const

@@ -9,11 +9,14 @@
 #include <QRect>
 #include <QString>
 
+#include <memory>
+
 class QWidget;
 
 // A picture with the renditions drawn for denser screens, found beside its file under the names Qt
 // gives them ("banner@2x.bmp" beside "banner.bmp"). The picture itself is the one of a 96-dpi
-// screen; a rendition is read only when a screen asks for it.
+// screen; a rendition is read only when a screen asks for it. Copies share what drawn() made, so
+// boxes that show one picture prepare it once.
 class Renditions
 {
 public:
@@ -29,7 +32,7 @@ public:
     // The part `area` of the picture (in its 96-dpi pixels; all of it when empty) made for
     // `density` device pixels per 96-dpi pixel and brought to `size` device pixels by keeping or
     // dropping whole rows and columns. With `transparent`, the colour of the part's lower-left
-    // pixel is left undrawn.
+    // pixel is left undrawn. A picture already drawn the same way, by this or a copy, is not drawn again.
     QImage drawn(double density, QSize size, const QRect &area = {}, bool transparent = false) const;
 
     // The part `area` for screens of 1, 2 and 3 device pixels per 96-dpi pixel, lower-left colour
@@ -37,11 +40,15 @@ public:
     QList<QPixmap> iconPixmaps(const QRect &area = {}) const;
 
 private:
+    struct Made;
+
     QImage rendition(int scale) const;
+    QImage prepared(int scale, const QRect &area, bool transparent) const;
 
     QImage m_picture;
     QString m_path;
     QList<int> m_scales{1};
+    std::shared_ptr<Made> m_made;
 };
 
 Q_DECLARE_METATYPE(Renditions)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The file list's reading on a worker thread: the busy pointer during a long
-// read, and the start-up read-ahead taken by the first read only.
+// read, and the start-up read-ahead taken by the first read only; a long list
+// laid out and scrolled row by row.
 
 #include "FileListBox.h"
 #include "Worker.h"
@@ -9,6 +10,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -34,6 +36,9 @@ class TestFileListBox : public QObject
 
     QTemporaryDir folder;
     QTemporaryDir otherFolder;
+    QTemporaryDir longFolder;
+    static constexpr int longCount = 300;
+    static constexpr int rowHeight = 13;
     std::atomic<int> readsStarted = 0;
 
     // A list of the current folder, read as when its window is created.
@@ -49,6 +54,11 @@ private Q_SLOTS:
     {
         QVERIFY(folder.isValid());
         QVERIFY(otherFolder.isValid());
+        QVERIFY(longFolder.isValid());
+        for (int i = 0; i < longCount; ++i) {
+            QFile file(longFolder.filePath(u"f%1.txt"_s.arg(i, 3, 10, QChar(u'0'))));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
         for (const QString &name : {u"lisez-moi.txt"_s, u"rapport.doc"_s, u"setup.exe"_s}) {
             QFile file(folder.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -112,6 +122,52 @@ private Q_SLOTS:
         QCOMPARE(readsStarted, reads + 1);
         QCOMPARE(namesOf(*first), (QStringList{u"lisez-moi.txt"_s, u"rapport.doc"_s, u"setup.exe"_s}));
         QVERIFY(namesOf(*second).contains(u"nouveau.txt"_s));
+    }
+
+    // Rows as tall as the item height and as wide as the list, whole rows scrolled, keys moving
+    // by rows and pages; End shows the last row at the bottom. The list has room for seven rows
+    // and part of an eighth.
+    void longListScrollsRowByRow_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("topRow");
+        constexpr int last = longCount - 1;
+        QTest::newRow("down") << 0 << int(Qt::Key_Down) << 1 << 0;
+        QTest::newRow("page down") << 0 << int(Qt::Key_PageDown) << 6 << 0;
+        QTest::newRow("page down again") << 6 << int(Qt::Key_PageDown) << 12 << 6;
+        QTest::newRow("end") << 0 << int(Qt::Key_End) << last << longCount - 7;
+        QTest::newRow("page up from the end") << last << int(Qt::Key_PageUp) << last - 6 << longCount - 7;
+        QTest::newRow("right stays") << 5 << int(Qt::Key_Right) << 5 << 0;
+        QTest::newRow("home") << last << int(Qt::Key_Home) << 0 << 0;
+    }
+
+    void longListScrollsRowByRow()
+    {
+        QFETCH(int, from);
+        QFETCH(int, key);
+        QFETCH(int, to);
+        QFETCH(int, topRow);
+        QVERIFY(QDir::setCurrent(longFolder.path()));
+        const auto list = createdList();
+        list->setItemHeight(rowHeight);
+        list->resize(145, 7 * rowHeight + rowHeight / 2 + 2 * list->frameWidth());
+        list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(list.get()));
+
+        QScrollBar *bar = list->verticalScrollBar();
+        QCOMPARE(list->model()->rowCount(), longCount);
+        QCOMPARE(bar->pageStep(), 7);
+        QCOMPARE(bar->maximum(), longCount - 7);
+        const QRect second = list->visualRect(list->model()->index(1, 0));
+        QCOMPARE(second, QRect(0, rowHeight, list->viewport()->width(), rowHeight));
+        QCOMPARE(list->indexAt(second.center()).row(), 1);
+
+        list->setCurrentIndex(list->model()->index(from, 0));
+        QTest::keyClick(list.get(), Qt::Key(key));
+        QCOMPARE(list->currentIndex().row(), to);
+        QCOMPARE(bar->value(), topRow);
     }
 };
 

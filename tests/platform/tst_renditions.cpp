@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: MIT
+// Pictures drawn from renditions: what one copy drew and another draws again is
+// the picture drawn afresh, whatever was drawn in between.
+
+#include "Renditions.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Drawing
+{
+    double density;
+    QSize size;
+    QRect area;
+    bool transparent;
+};
+
+// Pictures of 8 × 6 layout pixels, with a rendition for 2 device pixels per layout pixel.
+const Drawing drawings[] = {
+    {1, {8, 6}, {}, true},
+    {1, {16, 12}, {}, true},
+    {1, {8, 6}, {}, false},
+    {1, {4, 6}, {0, 0, 4, 6}, true},
+    {1, {4, 6}, {4, 0, 4, 6}, true},
+    {2, {16, 12}, {}, true},
+};
+
+// A picture whose lower-left colour, white, comes back elsewhere; every pixel differs from its
+// neighbours, so a wrong part, size or rendition shows.
+QImage picture(QSize size, int seed)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, (x + y) % 3 == 0 ? 0xffffffu : qRgb(20 * x + seed, 30 * y, 7 * (x ^ y) + seed));
+    }
+    image.setPixel(0, size.height() - 1, 0xffffffu);
+    return image;
+}
+
+QImage drawn(const Renditions &renditions, const Drawing &drawing)
+{
+    return renditions.drawn(drawing.density, drawing.size, drawing.area, drawing.transparent);
+}
+
+} // namespace
+
+class TestRenditions : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir folder;
+    QString path;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(folder.isValid());
+        path = folder.filePath(u"picture.png"_s);
+        QVERIFY(picture({8, 6}, 0).save(path));
+        QVERIFY(picture({16, 12}, 100).save(folder.filePath(u"picture@2x.png"_s)));
+    }
+
+    void drawnAgainAsAfresh_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<bool>("crowded");
+        QTest::addColumn<int>("drawing");
+        QTest::newRow("the same again") << 0 << false << 0;
+        QTest::newRow("another size") << 0 << false << 1;
+        QTest::newRow("without transparency") << 0 << false << 2;
+        QTest::newRow("another part") << 3 << false << 4;
+        QTest::newRow("another density, same size") << 1 << false << 5;
+        QTest::newRow("after many other sizes") << 0 << true << 0;
+    }
+
+    void drawnAgainAsAfresh()
+    {
+        QFETCH(int, before);
+        QFETCH(bool, crowded);
+        QFETCH(int, drawing);
+        const Renditions first = Renditions::fromFile(path);
+        QVERIFY(!first.isNull());
+        const Renditions copy = first;
+        QVERIFY(!drawn(first, drawings[before]).isNull());
+        for (int width = 9; crowded && width < 40; ++width)
+            QVERIFY(!first.drawn(1, {width, 6}).isNull());
+
+        const QImage again = drawn(copy, drawings[drawing]);
+        QCOMPARE(again, drawn(Renditions::fromFile(path), drawings[drawing]));
+        QCOMPARE(again.size(), drawings[drawing].size);
+        QCOMPARE(again.devicePixelRatio(), 1.0);
+    }
+};
+
+QTEST_MAIN(TestRenditions)
+#include "tst_renditions.moc"
