@@ -188,20 +188,18 @@ void waitFor(WorkerState &state)
     }
 }
 
-void setStartHook(std::function<void()> hook)
+StartHook::StartHook(std::function<void()> hook) : m_previous(std::exchange(s_startHook, std::move(hook))) { }
+
+StartHook::~StartHook()
 {
-    s_startHook = std::move(hook);
+    s_startHook = std::move(m_previous);
 }
 
-void setBusyHook(std::function<void()> hook)
-{
-    s_busyHook = std::move(hook);
-}
+BusyHook::BusyHook(std::function<void()> hook) : m_previous(std::exchange(s_busyHook, std::move(hook))) { }
 
-void clearHooks()
+BusyHook::~BusyHook()
 {
-    s_startHook = nullptr;
-    s_busyHook = nullptr;
+    s_busyHook = std::move(m_previous);
 }
 
 std::function<void()> startHook()

@@ -71,12 +71,37 @@ inline constexpr std::chrono::milliseconds quietWait{20};
 // unwound. The busy pointer shows after busyAfter.
 void waitFor(WorkerState &state);
 
-// Test hooks. The start hook runs on the worker thread before each work
-// (a test makes the work slow or fail there); the busy hook runs on the
-// window's thread, with the window answering, once the pointer has turned busy.
-void setStartHook(std::function<void()> hook);
-void setBusyHook(std::function<void()> hook);
-void clearHooks();
+// For tests, while one lives: its hook runs on the worker thread before
+// each work (a test makes the work slow or fail there). The hook it stood in
+// for comes back when it ends.
+class StartHook
+{
+public:
+    explicit StartHook(std::function<void()> hook);
+    ~StartHook();
+    StartHook(const StartHook &) = delete;
+    StartHook &operator=(const StartHook &) = delete;
+
+private:
+    std::function<void()> m_previous;
+};
+
+// For tests, while one lives: its hook runs on the window's thread, with
+// the window answering, once the pointer has turned busy in a wait. The hook
+// it stood in for comes back when it ends.
+class BusyHook
+{
+public:
+    explicit BusyHook(std::function<void()> hook);
+    ~BusyHook();
+    BusyHook(const BusyHook &) = delete;
+    BusyHook &operator=(const BusyHook &) = delete;
+
+private:
+    std::function<void()> m_previous;
+};
+
+// The start hook in force, handed to each worker as it starts.
 std::function<void()> startHook();
 
 // Workers whose work has not ended, given up or not: for tests, which wait

@@ -118,7 +118,7 @@ void pressTextButtonTwice(TForm1 *form)
 // Enters the entry named modeFile and closes the window while that waits.
 void enterAndClose(TForm1 *form)
 {
-    worker::setBusyHook([form] {
+    static const worker::BusyHook closeWhileWaiting([form] {
         report("waiting", u"yes"_s);
         form->windowHandle()->close();
     });

@@ -40,6 +40,7 @@ class TestFileListBox : public QObject
     static constexpr int longCount = 300;
     static constexpr int rowHeight = 13;
     std::atomic<int> readsStarted = 0;
+    std::optional<worker::StartHook> countReads;
 
     // A list of the current folder, read as when its window is created.
     std::unique_ptr<TFileListBox> createdList()
@@ -69,12 +70,11 @@ private Q_SLOTS:
     {
         QVERIFY(QDir::setCurrent(folder.path()));
         readsStarted = 0;
-        worker::setStartHook([this] { ++readsStarted; });
+        countReads.emplace([this] { ++readsStarted; });
     }
 
     void cleanup()
     {
-        worker::clearHooks();
         QFile::remove(folder.filePath(u"nouveau.txt"_s));
     }
 
@@ -82,8 +82,8 @@ private Q_SLOTS:
     {
         const auto list = createdList();
         std::optional<Qt::CursorShape> shapeWhileBusy;
-        worker::setStartHook([] { QThread::msleep(3 * worker::busyAfter.count()); });
-        worker::setBusyHook([&shapeWhileBusy] {
+        const worker::StartHook slow([] { QThread::msleep(3 * worker::busyAfter.count()); });
+        const worker::BusyHook busy([&shapeWhileBusy] {
             if (const QCursor *cursor = QGuiApplication::overrideCursor())
                 shapeWhileBusy = cursor->shape();
         });

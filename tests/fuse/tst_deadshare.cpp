@@ -213,7 +213,6 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        worker::clearHooks();
         TSaveDialog::clearNextAnswer();
         // Ends every call still held, so that no worker outlives the test.
         fs.reset();
@@ -234,7 +233,7 @@ private Q_SLOTS:
         PaintCount paints;
         form->installEventFilter(&paints);
         bool paintedWhileHeld = false;
-        worker::setBusyHook([&, held = held, op = op] {
+        const worker::BusyHook busy([&, held = held, op = op] {
             QVERIFY2(fs->waitHeld(held, op), qPrintable(fs->errorString()));
             const int count = paints.count;
             form->update();
@@ -266,7 +265,7 @@ private Q_SLOTS:
     {
         const auto [held, op] = prepare(Gesture::EnterFolder);
         QVERIFY2(fs->block(held, op), qPrintable(fs->errorString()));
-        worker::setBusyHook([this, held = held, op = op] {
+        const worker::BusyHook busy([this, held = held, op = op] {
             QVERIFY2(fs->waitHeld(held, op), qPrintable(fs->errorString()));
             QVERIFY2(fs->release(held), qPrintable(fs->errorString()));
         });

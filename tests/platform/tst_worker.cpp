@@ -62,13 +62,14 @@ class TestWorker : public QObject
 
     std::optional<Qt::CursorShape> shapeWhileBusy;
     int busyCount = 0;
+    std::optional<worker::BusyHook> recordBusy;
 
 private Q_SLOTS:
     void init()
     {
         shapeWhileBusy.reset();
         busyCount = 0;
-        worker::setBusyHook([this] {
+        recordBusy.emplace([this] {
             ++busyCount;
             shapeWhileBusy = pointerShape();
         });
@@ -76,7 +77,6 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        worker::clearHooks();
         while (QGuiApplication::overrideCursor())
             QGuiApplication::restoreOverrideCursor();
     }
@@ -93,7 +93,7 @@ private Q_SLOTS:
 
     void longWorkShowsTheBusyPointerUntilItEnds()
     {
-        worker::setStartHook(longPause);
+        const worker::StartHook slow(longPause);
         QCOMPARE(runOnWorker([] { return 42; }), 42);
         QCOMPARE(busyCount, 1);
         QCOMPARE(shapeWhileBusy, Qt::WaitCursor);
@@ -110,8 +110,7 @@ private Q_SLOTS:
     void failuresComeBackAndThePointerWithThem()
     {
         QFETCH(bool, slow);
-        if (slow)
-            worker::setStartHook(longPause);
+        const worker::StartHook pause(slow ? std::function<void()>(longPause) : nullptr);
         // A pointer of the caller's own stays once the work is over.
         QGuiApplication::setOverrideCursor(QCursor(Qt::CrossCursor));
         try {
@@ -136,7 +135,7 @@ private Q_SLOTS:
         connect(button, &QPushButton::clicked, this, [&clicks] { ++clicks; });
         const Gate gate;
         int paintsWhileWaiting = 0;
-        worker::setBusyHook([&] {
+        const worker::BusyHook busy([&] {
             const int before = window.paints;
             window.update();
             QTRY_VERIFY(window.paints > before);
@@ -159,7 +158,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const Gate gate;
         auto keptLate = std::make_shared<std::optional<bool>>();
-        worker::setBusyHook([&window] { QTest::keyClick(&window, Qt::Key_Escape); });
+        const worker::BusyHook busy([&window] { QTest::keyClick(&window, Qt::Key_Escape); });
         try {
             runOnWorker([open = gate.open, keptLate](WorkerState &state) {
                 open->acquire();
@@ -183,7 +182,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const Gate kept;
         const Gate gate;
-        worker::setBusyHook([&] {
+        const worker::BusyHook busy([&] {
             kept.open->acquire();
             QTest::keyClick(&window, Qt::Key_Escape);
             gate.open->release();
@@ -204,7 +203,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const Gate gate;
         bool stillShownAfterClose = false;
-        worker::setBusyHook([&] {
+        const worker::BusyHook busy([&] {
             window.close();
             stillShownAfterClose = window.isVisible();
         });
