@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -361,15 +362,24 @@ private Q_SLOTS:
         QCOMPARE(MountOfFolder(desktopMountInfo, u"/mnt/data"_s).fsType, QByteArray("ntfs3"));
     }
 
-    // This machine's drives: the root first, every one a folder.
+    // This machine's drives: the root first, each mount point once, and the
+    // current folder's drive a folder. The others are not looked at: a share
+    // that does not answer, such as the ones other tests hold, must not hold
+    // this test either.
     void thisMachine()
     {
         const QList<Volume> volumes = ReadVolumes();
         QVERIFY(!volumes.isEmpty());
         QCOMPARE(volumes.first().mountPoint, u"/"_s);
-        for (const Volume &v : volumes)
-            QVERIFY2(QFileInfo(v.mountPoint).isDir(), qPrintable(v.mountPoint));
-        QVERIFY(DriveOfFolder(volumes, QDir::currentPath()) >= 0);
+        QSet<QString> mountPoints;
+        for (const Volume &v : volumes) {
+            QVERIFY2(v.mountPoint.startsWith(u'/'), qPrintable(v.mountPoint));
+            QVERIFY2(!mountPoints.contains(v.mountPoint), qPrintable(v.mountPoint));
+            mountPoints.insert(v.mountPoint);
+        }
+        const qsizetype current = DriveOfFolder(volumes, QDir::currentPath());
+        QVERIFY(current >= 0);
+        QVERIFY(QFileInfo(volumes[current].mountPoint).isDir());
     }
 
     // The sensitivity reported for a folder is the one its files show.
