@@ -104,7 +104,7 @@ void TDirectoryListBox::setDirLabel(QObject *label)
 {
     m_label = qobject_cast<TLabel *>(label);
     if (label && !m_label)
-        throw Exception(QStringLiteral("DirLabel doit désigner une étiquette"));
+        throw Exception(Messages::notALabel(u"DirLabel"));
     updateLabel();
 }
 
@@ -117,7 +117,7 @@ void TDirectoryListBox::setFileList(QObject *list)
 {
     m_fileList = qobject_cast<TFileListBox *>(list);
     if (list && !m_fileList)
-        throw Exception(QStringLiteral("FileList doit désigner une liste de fichiers"));
+        throw Exception(Messages::notAFileList(u"FileList"));
 }
 
 void TDirectoryListBox::setItemHeight(int height)

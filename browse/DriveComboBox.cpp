@@ -55,7 +55,7 @@ void TDriveComboBox::setDirList(QObject *list)
         disconnect(m_dirList, nullptr, this, nullptr);
     m_dirList = qobject_cast<TDirectoryListBox *>(list);
     if (list && !m_dirList)
-        throw Exception(QStringLiteral("DirList doit désigner une liste de répertoires"));
+        throw Exception(Messages::notADirectoryList(u"DirList"));
     if (m_dirList)
         connect(m_dirList, &TDirectoryListBox::directoryChanged, this, &TDriveComboBox::followFolder);
 }

@@ -37,7 +37,7 @@ void TFilterComboBox::setFileList(QObject *list)
 {
     m_fileList = qobject_cast<TFileListBox *>(list);
     if (list && !m_fileList)
-        throw Exception(QStringLiteral("FileList doit désigner une liste de fichiers"));
+        throw Exception(Messages::notAFileList(u"FileList"));
 }
 
 void TFilterComboBox::Loaded()

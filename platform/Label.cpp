@@ -23,7 +23,7 @@ void TLabel::setCaption(const QString &caption)
 void TLabel::setAlignment(const QString &alignment)
 {
     if (alignment != u"taLeftJustify" && alignment != u"taCenter" && alignment != u"taRightJustify")
-        throw Exception(QStringLiteral("Alignement incorrect : %1").arg(alignment));
+        throw Exception(Messages::badAlignment(alignment));
     m_alignment = alignment;
     update();
 }

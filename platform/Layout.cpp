@@ -30,14 +30,14 @@ namespace {
 
 Exception layoutError(const QString &what)
 {
-    return Exception(QStringLiteral("Erreur dans la description de la fiche : %1").arg(what));
+    return Exception(Messages::badLayout(what));
 }
 
 QColor toColor(const QJsonValue &value)
 {
     const std::optional<QColor> color = colorByName(value.toString());
     if (!color)
-        throw layoutError(QStringLiteral("couleur inconnue %1").arg(value.toString()));
+        throw layoutError(Messages::unknownColor(value.toString()));
     return *color;
 }
 
@@ -57,7 +57,7 @@ TFontSpec toFontSpec(const QJsonValue &value)
         else if (it.key() == u"Style")
             font.Bold = it.value().toArray().contains(QStringLiteral("fsBold"));
         else
-            throw layoutError(QStringLiteral("attribut de police inconnu %1").arg(it.key()));
+            throw layoutError(Messages::unknownFontAttribute(it.key()));
     }
     return font;
 }
@@ -87,7 +87,7 @@ QObject *ComponentRegistry::create(const QString &className) const
 {
     const auto it = m_factories.constFind(className);
     if (it == m_factories.constEnd())
-        throw layoutError(QStringLiteral("classe inconnue %1").arg(className));
+        throw layoutError(Messages::unknownClass(className));
     return (*it)();
 }
 
@@ -107,7 +107,7 @@ QByteArray readLayoutResource(const QString &resourcePath)
 {
     QFile file(resourcePath);
     if (!file.open(QIODevice::ReadOnly))
-        throw layoutError(QStringLiteral("ressource introuvable %1").arg(resourcePath));
+        throw layoutError(Messages::missingResource(resourcePath));
     return file.readAll();
 }
 
@@ -126,7 +126,7 @@ void LayoutLoader::load(QWidget *form, const QByteArray &layout)
     if (document.isNull())
         throw layoutError(parseError.errorString());
     if (!document.isObject())
-        throw layoutError(u"le document n'est pas un objet"_s);
+        throw layoutError(Messages::notAnObject());
     m_form = form;
     m_scale = screenScale();
     m_links.clear();
@@ -163,7 +163,7 @@ void LayoutLoader::load(QWidget *form, const QByteArray &layout)
                 target = component;
         }
         if (!target)
-            throw layoutError(QStringLiteral("composant inconnu %1").arg(link.target));
+            throw layoutError(Messages::unknownComponent(link.target));
         link.component->setProperty(link.setting.toUtf8().constData(), QVariant::fromValue(target));
     }
 
@@ -193,8 +193,8 @@ void LayoutLoader::fillField(QObject *component)
     const QMetaProperty field = meta->property(index);
     const QMetaObject *fieldClass = field.metaType().metaObject();
     if (!isObjectPointer(field.metaType()) || !fieldClass || !component->metaObject()->inherits(fieldClass))
-        throw layoutError(u"la classe %1 ne convient pas au composant %2"_s
-                              .arg(QString::fromLatin1(component->metaObject()->className()), component->objectName()));
+        throw layoutError(Messages::classDoesNotFit(QString::fromLatin1(component->metaObject()->className()),
+                                                       component->objectName()));
     field.write(m_form, QVariant::fromValue(component));
 }
 
@@ -206,7 +206,7 @@ void LayoutLoader::requireAllFields() const
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty field = meta->property(i);
         if (isObjectPointer(field.metaType()) && !field.read(m_form).value<QObject *>())
-            throw layoutError(u"composant manquant %1"_s.arg(QString::fromLatin1(field.name())));
+            throw layoutError(Messages::missingComponent(QString::fromLatin1(field.name())));
     }
 }
 
@@ -274,7 +274,7 @@ void LayoutLoader::applySetting(QObject *object, const QString &name, const QJso
     const QMetaObject *meta = object->metaObject();
     const int index = meta->indexOfProperty(name.toUtf8().constData());
     if (index < 0)
-        throw layoutError(QStringLiteral("propriété inconnue %1.%2").arg(object->objectName(), name));
+        throw layoutError(Messages::unknownProperty(object->objectName(), name));
     const QMetaProperty property = meta->property(index);
     const QMetaType type = property.metaType();
     QVariant converted;
@@ -297,10 +297,10 @@ void LayoutLoader::applySetting(QObject *object, const QString &name, const QJso
     } else {
         converted = value.toVariant();
         if (!converted.convert(type))
-            throw layoutError(QStringLiteral("valeur incorrecte pour %1.%2").arg(object->objectName(), name));
+            throw layoutError(Messages::badValue(object->objectName(), name));
     }
     if (!property.write(object, converted))
-        throw layoutError(QStringLiteral("valeur refusée pour %1.%2").arg(object->objectName(), name));
+        throw layoutError(Messages::refusedValue(object->objectName(), name));
 }
 
 Renditions LayoutLoader::pictures(const QString &path)
@@ -310,7 +310,7 @@ Renditions LayoutLoader::pictures(const QString &path)
         return *known;
     const Renditions renditions = Renditions::fromFile(path);
     if (renditions.isNull())
-        throw layoutError(QStringLiteral("image illisible %1").arg(path));
+        throw layoutError(Messages::unreadablePicture(path));
     m_pictures.insert(path, renditions);
     return renditions;
 }
@@ -320,7 +320,7 @@ void LayoutLoader::bindHandler(QObject *object, const QString &event, const QStr
     QObject *form = m_form;
     const int method = form->metaObject()->indexOfMethod(QStringLiteral("%1(QObject*)").arg(handler).toUtf8().constData());
     if (method < 0)
-        throw layoutError(QStringLiteral("gestionnaire inconnu %1").arg(handler));
+        throw layoutError(Messages::unknownHandler(handler));
     // Called through the form's own generated code, so that an exception of
     // the handler reaches our caller without passing through Qt's frames.
     TNotifyEvent call = [form, method](QObject *sender) {

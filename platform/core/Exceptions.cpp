@@ -30,27 +30,27 @@ EInOutError EInOutError::fromErrno(int err)
     const int code = codeFromErrno(err);
     if (code != 0)
         return EInOutError(code);
-    return EInOutError(err, QStringLiteral("Erreur E/S %1").arg(err));
+    return EInOutError(err, Messages::ioError(err));
 }
 
 QString EInOutError::messageFor(int code)
 {
     switch (code) {
     case 2:
-        return QStringLiteral("Fichier introuvable");
+        return Messages::fileNotFound();
     case 3:
-        return QStringLiteral("Nom de fichier incorrect");
+        return Messages::badFileName();
     case 4:
-        return QStringLiteral("Trop de fichiers ouverts");
+        return Messages::tooManyOpenFiles();
     case 5:
-        return QStringLiteral("Accès au fichier refusé");
+        return Messages::fileAccessDenied();
     case 100:
-        return QStringLiteral("Lecture au-delà de la fin de fichier");
+        return Messages::readBeyondEnd();
     case 101:
-        return QStringLiteral("Disque plein");
+        return Messages::diskFull();
     case 106:
-        return QStringLiteral("Saisie numérique incorrecte");
+        return Messages::badNumericInput();
     default:
-        return QStringLiteral("Erreur E/S %1").arg(code);
+        return Messages::ioError(code);
     }
 }
