@@ -5,6 +5,7 @@
 #include "Printer.h"
 #include "PrinterListing.h"
 #include "SaveListing.h"
+#include "ScreenScale.h"
 #include "TextListing.h"
 #include "Worker.h"
 
@@ -35,12 +36,12 @@ TForm1::TForm1(const QString &layoutResource)
 
 void TForm1::Edit1Change(QObject *)
 {
-    Edit1->setWidth(scaledLength(narrowMaskBox));
+    Edit1->setWidth(toScreen(narrowMaskBox));
 }
 
 void TForm1::SpeedButton1Click(QObject *)
 {
-    Edit1->setWidth(scaledLength(wideMaskBox));
+    Edit1->setWidth(toScreen(wideMaskBox));
     FileListBox1->setMask(Edit1->text());
     static const QStringList entryMasks{QStringLiteral("*.*"), QStringLiteral("*.txt"), QStringLiteral("*.exe")};
     const qsizetype entry = entryMasks.indexOf(Edit1->text());

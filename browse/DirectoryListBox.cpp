@@ -11,14 +11,12 @@
 #include "FolderWork.h"
 #include "Label.h"
 #include "ListPicture.h"
-#include "Layout.h"
 #include "NameOrder.h"
+#include "ScreenScale.h"
 #include "Volumes.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-
-#include <cmath>
 
 namespace {
 
@@ -31,7 +29,7 @@ class FolderEntryDelegate : public FixedHeightDelegate
 {
 public:
     FolderEntryDelegate(const int &height, QObject *parent)
-        : FixedHeightDelegate(height, parent), m_indent(int(std::lround(indentStep * LayoutLoader::screenScale())))
+        : FixedHeightDelegate(height, parent), m_indent(toScreen(indentStep))
     {
     }
 
@@ -90,7 +88,7 @@ TDirectoryListBox::TDirectoryListBox(QWidget *parent) : TControl<QListView>(pare
     setModel(&m_model);
     setItemDelegate(new FolderEntryDelegate(m_rowHeight, this));
     setUniformItemSizes(true);
-    setIconSize(pictureSize * LayoutLoader::screenScale());
+    setIconSize(toScreen(pictureSize));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
@@ -123,7 +121,7 @@ void TDirectoryListBox::setFileList(QObject *list)
 void TDirectoryListBox::setItemHeight(int height)
 {
     m_itemHeight = height;
-    m_rowHeight = int(std::lround(height * LayoutLoader::screenScale()));
+    m_rowHeight = toScreen(height);
     doItemsLayout();
 }
 

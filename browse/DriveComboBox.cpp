@@ -5,9 +5,9 @@
 #include "DirectoryListBox.h"
 #include "Exceptions.h"
 #include "FileNames.h"
-#include "Layout.h"
 #include "ListPicture.h"
 #include "OpenedListKeys.h"
+#include "ScreenScale.h"
 
 #include <algorithm>
 
@@ -36,7 +36,7 @@ TDriveComboBox::TDriveComboBox(QWidget *parent) : TControl<QComboBox>(parent)
 {
     setEditable(false);
     // In the layout's pixels, which grow with the screen's logical resolution.
-    setIconSize(QSize(16, 11) * LayoutLoader::screenScale());
+    setIconSize(toScreen(QSize(16, 11)));
     chooseWithKeysInOpenedList(this);
     connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_silent)

@@ -8,10 +8,8 @@
 #include "FolderPath.h"
 #include "FolderReader.h"
 #include "FolderWork.h"
-#include "Layout.h"
+#include "ScreenScale.h"
 #include "Volumes.h"
-
-#include <cmath>
 
 namespace {
 
@@ -88,7 +86,7 @@ TFileListBox::TFileListBox(QWidget *parent) : TControl<QListView>(parent), m_dir
 void TFileListBox::setItemHeight(int height)
 {
     m_itemHeight = height;
-    m_rowHeight = int(std::lround(height * LayoutLoader::screenScale()));
+    m_rowHeight = toScreen(height);
     // With rows on a grid of their height the view lays out a long list without asking every row
     // its size. Rows span the list whatever the grid's width; Page Up and Down need it non-zero.
     setGridSize(QSize(1, m_rowHeight));

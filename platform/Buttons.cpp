@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Buttons.h"
 
-#include "Layout.h"
+#include "ScreenScale.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -74,7 +74,7 @@ void TBitBtn::updateIcon()
     setIcon(icon);
     // The layout's pixels grow with the screen's logical resolution; the device pixel ratio
     // does the rest.
-    setIconSize(cell.size() * LayoutLoader::screenScale());
+    setIconSize(toScreen(cell.size()));
 }
 
 void releaseButtonsLeftDown()

@@ -5,8 +5,6 @@
 
 #include <QCloseEvent>
 
-#include <cmath>
-
 TForm::TForm(QWidget *parent) : TControl<QWidget>(parent)
 {
     setAutoFillBackground(true);
@@ -14,13 +12,7 @@ TForm::TForm(QWidget *parent) : TControl<QWidget>(parent)
 
 void TForm::loadLayout(const QString &resourcePath, const ComponentRegistry &registry)
 {
-    m_scale = LayoutLoader::screenScale();
     LayoutLoader(registry).load(this, readLayoutResource(resourcePath));
-}
-
-int TForm::scaledLength(int pixels) const
-{
-    return int(std::lround(pixels * m_scale));
 }
 
 void TForm::closeEvent(QCloseEvent *event)

@@ -22,15 +22,9 @@ public:
     // Creates the components described by the layout at resourcePath.
     void loadLayout(const QString &resourcePath, const ComponentRegistry &registry);
 
-    // A length of the layout (pixels of a 96-dpi screen) on this screen.
-    int scaledLength(int pixels) const;
-
 Q_SIGNALS:
     void closed();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-
-private:
-    double m_scale = 1.0;
 };

@@ -11,18 +11,16 @@
 #include "Label.h"
 #include "Memo.h"
 #include "Renditions.h"
+#include "ScreenScale.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaProperty>
-#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -71,11 +69,6 @@ QStringList toStringList(const QJsonValue &value)
     return list;
 }
 
-int scaled(int value, double scale)
-{
-    return int(std::lround(value * scale));
-}
-
 bool isObjectPointer(QMetaType type)
 {
     return type.flags().testFlag(QMetaType::PointerToQObject);
@@ -111,14 +104,6 @@ QByteArray readLayoutResource(const QString &resourcePath)
     return file.readAll();
 }
 
-double LayoutLoader::screenScale()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return 1.0;
-    return screen->logicalDotsPerInchY() / 96.0;
-}
-
 void LayoutLoader::load(QWidget *form, const QByteArray &layout)
 {
     QJsonParseError parseError;
@@ -128,7 +113,6 @@ void LayoutLoader::load(QWidget *form, const QByteArray &layout)
     if (!document.isObject())
         throw layoutError(Messages::notAnObject());
     m_form = form;
-    m_scale = screenScale();
     m_links.clear();
     m_tabOrder.clear();
     m_pictures.clear();
@@ -215,19 +199,19 @@ void LayoutLoader::applySetting(QObject *object, const QString &name, const QJso
     auto *widget = qobject_cast<QWidget *>(object);
     if (widget) {
         if (name == u"Left") {
-            widget->move(scaled(value.toInt(), m_scale), widget->y());
+            widget->move(toScreen(value.toInt()), widget->y());
             return;
         }
         if (name == u"Top") {
-            widget->move(widget->x(), scaled(value.toInt(), m_scale));
+            widget->move(widget->x(), toScreen(value.toInt()));
             return;
         }
         if (name == u"Width" || name == u"ClientWidth") {
-            widget->resize(scaled(value.toInt(), m_scale), widget->height());
+            widget->resize(toScreen(value.toInt()), widget->height());
             return;
         }
         if (name == u"Height" || name == u"ClientHeight") {
-            widget->resize(widget->width(), scaled(value.toInt(), m_scale));
+            widget->resize(widget->width(), toScreen(value.toInt()));
             return;
         }
         if (name == u"Color") {
@@ -239,7 +223,7 @@ void LayoutLoader::applySetting(QObject *object, const QString &name, const QJso
         if (name == u"Font") {
             const TFontSpec stored = toFontSpec(value);
             QFont font(stored.Name);
-            font.setPixelSize(scaled(stored.pixelHeight(), m_scale));
+            font.setPixelSize(toScreen(stored.pixelHeight()));
             font.setBold(stored.Bold);
             widget->setFont(font);
             QPalette palette = widget->palette();

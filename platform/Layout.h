@@ -53,10 +53,6 @@ public:
 
     void load(QWidget *form, const QByteArray &layout);
 
-    // Positions, sizes and font heights are multiplied by this factor: the
-    // screen's logical resolution over the 96 dpi the layout is made for.
-    static double screenScale();
-
 private:
     struct Link
     {
@@ -74,7 +70,6 @@ private:
 
     const ComponentRegistry &m_registry;
     QWidget *m_form = nullptr;
-    double m_scale = 1.0;
     QList<Link> m_links;
     QList<QPair<int, QWidget *>> m_tabOrder;
     QHash<QString, Renditions> m_pictures;

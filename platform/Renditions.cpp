@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Renditions.h"
 
-#include "Layout.h"
 #include "RenditionScale.h"
+#include "ScreenScale.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -156,5 +156,5 @@ QList<QPixmap> Renditions::iconPixmaps(const QRect &area) const
 
 double pictureDensity(const QWidget &widget)
 {
-    return LayoutLoader::screenScale() * widget.devicePixelRatioF();
+    return screenScale() * widget.devicePixelRatioF();
 }

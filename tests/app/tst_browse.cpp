@@ -14,6 +14,7 @@
 #include "MessageBox.h"
 #include "NameOrder.h"
 #include "NorvaleAssets.h"
+#include "ScreenScale.h"
 #include "Unit1.h"
 
 #include <QAbstractItemView>
@@ -373,9 +374,9 @@ private Q_SLOTS:
         QCOMPARE(entries[depth + 2], (FolderEntry{u"Docs"_s, FolderEntryKind::Closed, depth + 1}));
 
         // Rows of the stored item heights.
-        QCOMPARE(folderList()->visualRect(folderList()->model()->index(0, 0)).height(), form->scaledLength(16));
+        QCOMPARE(folderList()->visualRect(folderList()->model()->index(0, 0)).height(), toScreen(16));
         QCOMPARE(form->FileListBox1->visualRect(form->FileListBox1->model()->index(0, 0)).height(),
-                 form->scaledLength(13));
+                 toScreen(13));
 
         // Each kind its picture; each level drawn one step right of the one
         // above, the subfolders right of the current folder.
@@ -559,7 +560,7 @@ private Q_SLOTS:
         verifyShows(folder);
 
         const QString caption = form->Label2->Caption();
-        QCOMPARE(form->Label2->width(), form->scaledLength(225));
+        QCOMPARE(form->Label2->width(), toScreen(225));
         QVERIFY(QFontMetrics(form->Label2->font()).horizontalAdvance(caption) <= form->Label2->width());
         QVERIFY2(caption.startsWith(u"/.../"_s) || caption.startsWith(u".../"_s), qPrintable(caption));
         QVERIFY2(caption.endsWith(u"/Dossier numéro 7/Dossier numéro 8"_s), qPrintable(caption));

@@ -5,6 +5,7 @@
 #include "CapturedJobs.h"
 #include "MessageBox.h"
 #include "NorvaleAssets.h"
+#include "ScreenScale.h"
 #include "Unit1.h"
 
 #include <QAbstractItemView>
@@ -308,7 +309,7 @@ void TestMask::steps()
     }
 
     QCOMPARE(form.Edit1->text(), text);
-    QCOMPARE(form.Edit1->width(), form.scaledLength(wide ? 169 : 137));
+    QCOMPARE(form.Edit1->width(), toScreen(wide ? 169 : 137));
     QCOMPARE(form.FileListBox1->Mask(), mask);
     QCOMPARE(form.FilterComboBox1->currentIndex(), entry);
     QCOMPARE(form.FilterComboBox1->currentText(), form.FilterComboBox1->itemText(entry));
@@ -371,11 +372,11 @@ void TestMask::tabSelectsWholeTextSoTypingReplacesIt()
     window.run(u"tab"_s);
     QCOMPARE(QApplication::focusWidget(), form.Edit1);
     QCOMPARE(form.Edit1->selectedText(), u"*.*"_s);
-    QCOMPARE(form.Edit1->width(), form.scaledLength(169));
+    QCOMPARE(form.Edit1->width(), toScreen(169));
 
     QTest::keyClicks(form.Edit1, u"*.exe"_s);
     QCOMPARE(form.Edit1->text(), u"*.exe"_s);
-    QCOMPARE(form.Edit1->width(), form.scaledLength(137));
+    QCOMPARE(form.Edit1->width(), toScreen(137));
     QCOMPARE(form.FileListBox1->Mask(), u"*.*"_s);
 }
 

@@ -7,6 +7,7 @@
 #include "Layout.h"
 #include "MessageBox.h"
 #include "NorvaleAssets.h"
+#include "ScreenScale.h"
 #include "TextListing.h"
 #include "Unit1.h"
 
@@ -114,7 +115,7 @@ class TestWindow : public QObject
 
     int boxesShown() const { return MessageBox::shownCount() - boxesBefore; }
 
-    int px(int length) const { return form->scaledLength(length); }
+    int px(int length) const { return toScreen(length); }
     QRect rect(int left, int top, int width, int height) const
     {
         return QRect(px(left), px(top), px(width), px(height));
