@@ -38,9 +38,9 @@ TDriveComboBox::TDriveComboBox(QWidget *parent) : TControl<QComboBox>(parent)
     // In the layout's pixels, which grow with the screen's logical resolution.
     setIconSize(toScreen(QSize(16, 11)));
     chooseWithKeysInOpenedList(this);
-    connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
+    connectGuarded(this, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_silent)
-            guardAction([this, index] { chooseDrive(index); });
+            chooseDrive(index);
     });
 }
 
@@ -57,7 +57,8 @@ void TDriveComboBox::setDirList(QObject *list)
     if (list && !m_dirList)
         throw Exception(Messages::notADirectoryList(u"DirList"));
     if (m_dirList)
-        connect(m_dirList, &TDirectoryListBox::directoryChanged, this, &TDriveComboBox::followFolder);
+        connectGuarded(m_dirList, &TDirectoryListBox::directoryChanged, this,
+                       [this](const QString &folder) { followFolder(folder); });
 }
 
 void TDriveComboBox::Loaded()

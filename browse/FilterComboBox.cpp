@@ -20,7 +20,7 @@ TFilterComboBox::TFilterComboBox(QWidget *parent) : TControl<QComboBox>(parent)
     chooseWithKeysInOpenedList(this);
     // Only the user's choices (a click in the opened list, an arrow key, a
     // typed letter, the wheel) are reported, never a selection made by code.
-    connect(this, &QComboBox::activated, this, [this](int index) { guardAction([this, index] { choose(index); }); });
+    connectGuarded(this, &QComboBox::activated, this, [this](int index) { choose(index); });
 }
 
 void TFilterComboBox::setFilter(const QString &filter)

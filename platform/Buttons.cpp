@@ -12,7 +12,7 @@ TSpeedButton::TSpeedButton(QWidget *parent) : TControl<QToolButton>(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
-    connect(this, &QToolButton::clicked, this, [this] { fireEvent(OnClick, this); });
+    connectGuarded(this, &QToolButton::clicked, this, [this] { fireEvent(OnClick, this); });
 }
 
 // Flat, the face stays the window's: the styles' raised panel under the mouse
@@ -34,7 +34,7 @@ void TSpeedButton::paintEvent(QPaintEvent *event)
 
 TBitBtn::TBitBtn(QWidget *parent) : TControl<QPushButton>(parent)
 {
-    connect(this, &QPushButton::clicked, this, [this] { fireEvent(OnClick, this); });
+    connectGuarded(this, &QPushButton::clicked, this, [this] { fireEvent(OnClick, this); });
 }
 
 void TBitBtn::keyPressEvent(QKeyEvent *event)

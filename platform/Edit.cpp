@@ -7,7 +7,7 @@
 
 TEdit::TEdit(QWidget *parent) : TControl<QLineEdit>(parent)
 {
-    connect(this, &QLineEdit::textChanged, this, [this] {
+    connectGuarded(this, &QLineEdit::textChanged, this, [this] {
         if (m_created)
             fireEvent(OnChange, this);
     });
