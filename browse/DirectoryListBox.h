@@ -38,7 +38,8 @@ private:
 // subfolders. A double-click or Enter enters the selected entry; a single
 // click or the arrow keys only select. Entering a folder moves the linked
 // file list to it and writes it, shortened to the label's width, into the
-// linked label.
+// linked label. The order in which the browsing controls follow the process's
+// current directory is stated in CurrentFolder.h.
 class TDirectoryListBox : public TControl<QListView>, public TLoadable
 {
     Q_OBJECT

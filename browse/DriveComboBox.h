@@ -12,7 +12,9 @@ class TDirectoryListBox;
 // The drive selector: the volumes of the machine, each with its picture.
 // Choosing one moves the linked folder list to the folder last shown on that
 // volume during this run, or to its mount point: also when the folder last
-// shown can no longer be entered, which is then forgotten.
+// shown can no longer be entered, which is then forgotten. The order in which
+// the browsing controls follow the process's current directory is stated in
+// CurrentFolder.h.
 class TDriveComboBox : public TControl<QComboBox>, public TLoadable
 {
     Q_OBJECT

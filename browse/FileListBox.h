@@ -61,6 +61,8 @@ private:
 // when its mask changes and when it moves to another folder, never by itself;
 // the reading runs on a worker thread while the window's thread waits, and
 // a wait given up (EAbandoned) leaves mask, folder and names as they were.
+// Its place in the order in which the browsing controls follow the process's
+// current directory is stated in CurrentFolder.h.
 class TFileListBox : public TControl<QListView>, public TLoadable
 {
     Q_OBJECT

@@ -9,7 +9,9 @@ class TFileListBox;
 
 // The file-type list: a fixed drop-down list whose entries each stand for a
 // mask. Choosing an entry sets the linked file list's mask, then raises
-// OnChange. Selecting an entry from code only changes what is shown.
+// OnChange. Selecting an entry from code only changes what is shown. The
+// order in which the browsing controls follow the process's current
+// directory is stated in CurrentFolder.h.
 class TFilterComboBox : public TControl<QComboBox>, public TLoadable
 {
     Q_OBJECT

@@ -5,11 +5,32 @@
 
 #include <functional>
 
-// The process's current directory, which follows the folder shown. Folders
-// are texts made by decodeFileName(), so every name reaches the system as its
-// own bytes. A folder whose path does not fit in the system's limit (PATH_MAX
-// bytes with the terminating zero) is refused with EInOutError (code 3, "Nom
-// de fichier incorrect") before anything is done. Each function takes and
+// The state the browsing controls share is the process's current directory:
+// it is the folder the window shows. The folder list, the file list and the
+// drive selector each keep a copy of it, and this is the one order in which
+// they change it and follow it:
+//   1. On a worker thread (browse/FolderWork.h), while the window's thread
+//      waits: the folder is opened and checked (openFolder, or openDrive for
+//      a drive), everything the lists show of it is read (FolderVisit.h),
+//      and only then does the process move into it (moveInto), unless the
+//      wait has been given up. When any of it throws or the wait is given
+//      up, nothing below runs and every control keeps what it shows.
+//   2. TDirectoryListBox takes the new folder and rebuilds its entries.
+//   3. Its linked TFileListBox shows the names read for it (showVisit).
+//   4. Its linked label is rewritten, shortened to its width.
+//   5. directoryChanged: TDriveComboBox::followFolder selects the folder's
+//      drive, without choosing it again, and remembers the folder as the one
+//      last shown on that drive.
+// Reading the file list again (a new mask from the filter list or the mask
+// box) reads the file list's folder and moves the process back into it in
+// the same way, so a folder is always read from inside it. Nothing else in
+// the program changes the current directory, and every move is made under
+// one lock, so that a move undone late never lands after a later one.
+//
+// Folders are texts made by decodeFileName(), so every name reaches the system
+// as its own bytes. A folder whose path does not fit in the system's limit
+// (PATH_MAX bytes with the terminating zero) is refused with EInOutError (code
+// 3, "Nom de fichier incorrect") before anything is done. Each function takes and
 // returns plain values, so that it can run away from the window's thread.
 
 // The current directory as the system reports it. Throws EInOutError when it
