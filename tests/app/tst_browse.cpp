@@ -4,7 +4,6 @@
 // and the keyboard. After every change the four show one folder, which is
 // also the process's current directory, and the selector shows its drive.
 
-#include "Application.h"
 #include "CurrentDirectory.h"
 #include "CurrentFolder.h"
 #include "DeepTree.h"
@@ -13,9 +12,9 @@
 #include "FitPath.h"
 #include "MessageBox.h"
 #include "NameOrder.h"
-#include "NorvaleAssets.h"
 #include "ScreenScale.h"
 #include "Unit1.h"
+#include "WindowFixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -32,6 +31,7 @@
 
 #include <climits>
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -142,7 +142,7 @@ class TestBrowse : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TApplication> app;
+    std::optional<WindowFixture> fixture;
     std::unique_ptr<QTemporaryDir> temp;
     QString root;
     std::unique_ptr<TForm1> form;
@@ -314,10 +314,7 @@ class TestBrowse : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        app = std::make_unique<TApplication>();
-        app->setTitle(u"Norvale"_s);
-        initNorvaleAssets();
-        MessageBox::setNextAnswer(QMessageBox::Ok);
+        fixture.emplace();
     }
 
     // Each case gets a fresh folder:
@@ -348,8 +345,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        MessageBox::clearNextAnswer();
-        app.reset();
+        fixture.reset();
     }
 
     void startsInCurrentFolder()

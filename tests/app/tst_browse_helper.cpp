@@ -11,10 +11,9 @@
 // Used for what needs another user than root or must not hang the test.
 // Exit code 0, or 2 when an ENTRY is not in the list.
 
-#include "Application.h"
 #include "MessageBox.h"
-#include "NorvaleAssets.h"
 #include "Unit1.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -65,10 +64,7 @@ void print(const QJsonObject &object)
 int main(int argc, char **argv)
 {
     QApplication qtApp(argc, argv);
-    TApplication app;
-    app.setTitle(QStringLiteral("Norvale"));
-    initNorvaleAssets();
-    MessageBox::setNextAnswer(QMessageBox::Ok);
+    const WindowFixture fixture;
     const QStringList args = QApplication::arguments().mid(1);
     if (args.isEmpty() || !QDir::setCurrent(args.first()))
         return 2;

@@ -4,11 +4,10 @@
 // The program runs under several screen settings (app.cmake); every expectation follows from the
 // density the window finds.
 
-#include "Application.h"
 #include "DirectoryListBox.h"
-#include "NorvaleAssets.h"
 #include "Renditions.h"
 #include "Unit1.h"
+#include "WindowFixture.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -18,6 +17,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -92,7 +92,7 @@ class TestHighDensity : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TApplication> app;
+    std::optional<WindowFixture> fixture;
     QTemporaryDir folder;
     std::unique_ptr<TForm1> form;
     double density = 1;
@@ -100,9 +100,7 @@ class TestHighDensity : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        app = std::make_unique<TApplication>();
-        app->setTitle(u"Norvale"_s);
-        initNorvaleAssets();
+        fixture.emplace();
         QVERIFY(folder.isValid());
         QVERIFY(QDir::setCurrent(folder.path()));
         form = std::make_unique<TForm1>();
@@ -115,7 +113,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         form.reset();
-        app.reset();
+        fixture.reset();
     }
 
     void banners_data()

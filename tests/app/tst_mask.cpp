@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The mask entry box, its "Ok" button and the file-type list in the real
 // window, driven with the keyboard and the mouse as a user would.
-#include "Application.h"
 #include "CapturedJobs.h"
 #include "MessageBox.h"
-#include "NorvaleAssets.h"
 #include "ScreenScale.h"
 #include "Unit1.h"
+#include "WindowFixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -18,6 +17,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -175,17 +175,14 @@ private Q_SLOTS:
     void typedMaskIsPrinted();
 
 private:
-    std::unique_ptr<TApplication> m_application;
+    std::optional<WindowFixture> m_fixture;
     QTemporaryDir m_home;
     QString m_jobs;
 };
 
 void TestMask::initTestCase()
 {
-    m_application = std::make_unique<TApplication>();
-    m_application->setTitle(u"Norvale"_s);
-    initNorvaleAssets();
-    MessageBox::setNextAnswer(QMessageBox::Ok);
+    m_fixture.emplace();
 
     const QString socket = qEnvironmentVariable("CUPS_SERVER");
     QVERIFY2(socket.endsWith(u"/cups.sock"_s), "CUPS_SERVER must name the socket of the test daemon");
@@ -195,8 +192,7 @@ void TestMask::initTestCase()
 
 void TestMask::cleanupTestCase()
 {
-    MessageBox::clearNextAnswer();
-    TSaveDialog::clearNextAnswer();
+    m_fixture.reset();
 }
 
 void TestMask::steps_data()

@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: MIT
 // "Imprimer" in the real window, printing to a private CUPS daemon on its US
 // Letter queue (tests/cups/cups-harness.sh), which keeps each job as PDF.
-#include "Application.h"
 #include "CapturedJobs.h"
 #include "CurrentFolder.h"
 #include "FileNames.h"
 #include "ListingLayout.h"
 #include "MessageBox.h"
-#include "NorvaleAssets.h"
 #include "Printer.h"
 #include "Unit1.h"
+#include "WindowFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,7 +92,7 @@ private:
     QStringList newJobs(qsizetype before, qsizetype count);
     void checkListing(const QString &job, TForm1 &form);
 
-    std::unique_ptr<TApplication> m_application;
+    std::optional<WindowFixture> m_fixture;
     QTemporaryDir m_home;
     QString m_jobs;
 };
@@ -105,15 +105,12 @@ void TestPrintWindow::initTestCase()
     qputenv("PRINTER", "letter");
     m_jobs = socket.chopped(u"cups.sock"_s.size()) + u"queues/letter"_s;
 
-    m_application = std::make_unique<TApplication>();
-    m_application->setTitle(u"Norvale"_s);
-    initNorvaleAssets();
-    MessageBox::setNextAnswer(QMessageBox::Ok);
+    m_fixture.emplace();
 }
 
 void TestPrintWindow::cleanupTestCase()
 {
-    MessageBox::clearNextAnswer();
+    m_fixture.reset();
 }
 
 QStringList TestPrintWindow::newJobs(qsizetype before, qsizetype count)

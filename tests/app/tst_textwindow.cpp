@@ -2,10 +2,9 @@
 // "Créer un fichier texte" in the real window: the bytes of the file it
 // writes, the save dialog (answered by its test hook, and Qt's own dialog
 // driven like a user), and the failures on real files and disks.
-#include "Application.h"
 #include "MessageBox.h"
-#include "NorvaleAssets.h"
 #include "Unit1.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -180,10 +179,7 @@ bool enterName(QFileDialog *dialog, const QString &text)
 // folder, the dialog answering target, and prints the error boxes shown.
 int saveInWindow(const QString &folder, const QString &target)
 {
-    TApplication application;
-    application.setTitle(u"Norvale"_s);
-    initNorvaleAssets();
-    MessageBox::setNextAnswer(QMessageBox::Ok);
+    const WindowFixture fixture;
     TSaveDialog::setNextAnswer(target);
     QDir::setCurrent(folder);
     TForm1 form;
@@ -214,21 +210,17 @@ private Q_SLOTS:
     void realDialogOverwriteQuestionNoThenCancel();
 
 private:
-    std::unique_ptr<TApplication> m_application;
+    std::optional<WindowFixture> m_fixture;
 };
 
 void TestTextWindow::initTestCase()
 {
-    m_application = std::make_unique<TApplication>();
-    m_application->setTitle(u"Norvale"_s);
-    initNorvaleAssets();
-    MessageBox::setNextAnswer(QMessageBox::Ok);
+    m_fixture.emplace();
 }
 
 void TestTextWindow::cleanupTestCase()
 {
-    MessageBox::clearNextAnswer();
-    TSaveDialog::clearNextAnswer();
+    m_fixture.reset();
 }
 
 void TestTextWindow::writesListing_data()

@@ -3,13 +3,12 @@
 // links and event bindings, the state at first display, and what the window
 // paints where components overlap.
 
-#include "Application.h"
 #include "Layout.h"
 #include "MessageBox.h"
-#include "NorvaleAssets.h"
 #include "ScreenScale.h"
 #include "TextListing.h"
 #include "Unit1.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +23,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -108,7 +108,7 @@ class TestWindow : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TApplication> app;
+    std::optional<WindowFixture> fixture;
     QTemporaryDir folder;
     std::unique_ptr<TForm1> form;
     int boxesBefore = 0;
@@ -149,10 +149,7 @@ class TestWindow : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        app = std::make_unique<TApplication>();
-        app->setTitle(u"Norvale"_s);
-        initNorvaleAssets();
-        MessageBox::setNextAnswer(QMessageBox::Ok);
+        fixture.emplace();
         QVERIFY(folder.isValid());
         QVERIFY(QDir(folder.path()).mkpath(u"Sous-dossier"_s));
         QVERIFY(QDir(folder.path()).mkpath(u"R&D"_s));
@@ -178,8 +175,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        MessageBox::clearNextAnswer();
-        app.reset();
+        fixture.reset();
     }
 
     void windowSettings()

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Application.h"
+#include "Dialogs.h"
+#include "MessageBox.h"
+#include "NorvaleAssets.h"
+
+#include <QString>
+
+// What every test of the program's window sets up before its first window,
+// and takes back at its end: the application object under the program's
+// title, the program's pictures, and error boxes recorded and answered OK
+// instead of shown. Needs the QApplication; one at a time, for a whole test
+// program (made in initTestCase, ended in cleanupTestCase) or a helper's run.
+class WindowFixture
+{
+public:
+    WindowFixture()
+    {
+        m_application.setTitle(QStringLiteral("Norvale"));
+        initNorvaleAssets();
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+    }
+    ~WindowFixture()
+    {
+        MessageBox::clearNextAnswer();
+        TSaveDialog::clearNextAnswer();
+    }
+    WindowFixture(const WindowFixture &) = delete;
+    WindowFixture &operator=(const WindowFixture &) = delete;
+
+private:
+    TApplication m_application;
+};
