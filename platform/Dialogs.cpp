@@ -87,6 +87,7 @@ bool TSaveDialog::Execute()
     std::optional<QString> chosen;
     if (s_hooked) {
         chosen = s_nextAnswer;
+        clearNextAnswer();
     } else {
         keepNoDialogHistory();
         QWidget *owner = QApplication::activeWindow();

@@ -61,8 +61,9 @@ public:
     // name without an extension.
     QString completedName(const QString &chosen) const;
 
-    // For tests: the next Execute() answers with this path (nullopt: cancel)
-    // without showing the dialog, and reports the name it would have offered.
+    // For tests: the next Execute(), that one only, answers with this path
+    // (nullopt: cancel) without showing the dialog; lastOfferedName() then
+    // tells the name it would have offered. Execute() takes the hook back.
     static void setNextAnswer(std::optional<QString> path);
     static void clearNextAnswer();
     static QString lastOfferedName();

@@ -3,7 +3,7 @@
 
 #include "Buttons.h"
 
-std::optional<QMessageBox::StandardButton> MessageBox::s_nextAnswer;
+std::optional<QMessageBox::StandardButton> MessageBox::s_autoAnswer;
 QString MessageBox::s_lastTitle;
 QString MessageBox::s_lastText;
 int MessageBox::s_count = 0;
@@ -13,8 +13,8 @@ QMessageBox::StandardButton MessageBox::critical(QWidget *parent, const QString 
     s_lastTitle = title;
     s_lastText = text;
     ++s_count;
-    if (s_nextAnswer)
-        return *s_nextAnswer;
+    if (s_autoAnswer)
+        return *s_autoAnswer;
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
     box.setWindowModality(Qt::ApplicationModal);
     const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
@@ -22,8 +22,17 @@ QMessageBox::StandardButton MessageBox::critical(QWidget *parent, const QString 
     return answer;
 }
 
-void MessageBox::setNextAnswer(QMessageBox::StandardButton answer) { s_nextAnswer = answer; }
-void MessageBox::clearNextAnswer() { s_nextAnswer.reset(); }
+MessageBox::AutoAnswer::AutoAnswer(QMessageBox::StandardButton answer)
+{
+    Q_ASSERT(!s_autoAnswer);
+    s_autoAnswer = answer;
+}
+
+MessageBox::AutoAnswer::~AutoAnswer()
+{
+    s_autoAnswer.reset();
+}
+
 QString MessageBox::lastTitle() { return s_lastTitle; }
 QString MessageBox::lastText() { return s_lastText; }
 int MessageBox::shownCount() { return s_count; }

@@ -191,7 +191,7 @@ int main(int argc, char *argv[])
         return code;
     }
     if (mode == u"broken" && argc == 3) {
-        MessageBox::setNextAnswer(QMessageBox::Ok);
+        const MessageBox::AutoAnswer boxes(QMessageBox::Ok);
         const int code = runNorvale(argc, argv, modeFile);
         report("boxes", QString::number(MessageBox::shownCount()));
         report("boxTitle", MessageBox::lastTitle());

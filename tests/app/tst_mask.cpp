@@ -332,7 +332,7 @@ void TestMask::errorWhileTheListIsOpen()
     for (const QString &step : {u"click FileListBox1"_s, u"tab"_s, u"open"_s})
         window.run(step);
     window.removeFolder();
-    MessageBox::clearNextAnswer();
+    m_fixture->showBoxes();
     QString text;
     bool listOpen = true;
     QTimer answer;
@@ -347,7 +347,7 @@ void TestMask::errorWhileTheListIsOpen()
     });
     answer.start(20);
     window.run(u"down"_s);
-    MessageBox::setNextAnswer(QMessageBox::Ok);
+    m_fixture->answerBoxes();
 
     QCOMPARE(text, u"Fichier introuvable."_s);
     QVERIFY(!listOpen);

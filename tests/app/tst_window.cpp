@@ -170,7 +170,7 @@ private Q_SLOTS:
     {
         form.reset();
         TSaveDialog::clearNextAnswer();
-        MessageBox::setNextAnswer(QMessageBox::Ok);
+        fixture->answerBoxes();
     }
 
     void cleanupTestCase()
@@ -493,7 +493,7 @@ private Q_SLOTS:
         QTest::keyClick(form->Edit1, Qt::Key_End);
         QTest::keyClick(form->Edit1, Qt::Key_T);
         QVERIFY(gone.remove());
-        MessageBox::clearNextAnswer();
+        fixture->showBoxes();
 
         QWindow *window = form->windowHandle();
         const QPoint spot = form->BitBtn2->geometry().center();

@@ -86,7 +86,6 @@ private Q_SLOTS:
     {
         registerStandardComponents(registry);
         registry.add<TLinked>(QStringLiteral("TLinked"));
-        MessageBox::setNextAnswer(QMessageBox::Ok);
     }
 
     void settingsFieldsAndFonts()
@@ -121,6 +120,7 @@ private Q_SLOTS:
     {
         TApplication app;
         app.setTitle(QStringLiteral("Norvale"));
+        const MessageBox::AutoAnswer boxes(QMessageBox::Ok);
         TTestForm form;
         LayoutLoader(registry).load(&form, layout(R"({"name": "Edit1", "class": "TEdit", "settings": [
             ["OnChange", "Edit1Fail"]]})"));

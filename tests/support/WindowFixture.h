@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // What every test of the program's window sets up before its first window,
 // and takes back at its end: the application object under the program's
 // title, the program's pictures, and error boxes recorded and answered OK
@@ -20,16 +22,16 @@ public:
     {
         m_application.setTitle(QStringLiteral("Norvale"));
         initNorvaleAssets();
-        MessageBox::setNextAnswer(QMessageBox::Ok);
     }
-    ~WindowFixture()
-    {
-        MessageBox::clearNextAnswer();
-        TSaveDialog::clearNextAnswer();
-    }
+    ~WindowFixture() { TSaveDialog::clearNextAnswer(); }
     WindowFixture(const WindowFixture &) = delete;
     WindowFixture &operator=(const WindowFixture &) = delete;
 
+    // For a test that answers a real box: boxes show until answerBoxes().
+    void showBoxes() { m_boxes.reset(); }
+    void answerBoxes() { m_boxes.emplace(QMessageBox::Ok); }
+
 private:
     TApplication m_application;
+    std::optional<MessageBox::AutoAnswer> m_boxes{std::in_place, QMessageBox::Ok};
 };
