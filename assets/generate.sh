@@ -1,7 +1,7 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Draws the pictures again into this folder. Usage: assets/generate.sh [BUILD-FOLDER]
-set -eu
+set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_root=$(dirname "$here")
 build=${1:-$source_root/build-assets}

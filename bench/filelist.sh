@@ -1,4 +1,4 @@
-#!/bin/bash
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The file list's reader against "ls -1" on folders of 10,000, 100,000 and
 # 1,000,000 files, in the C.UTF-8 locale and in en_US.UTF-8.

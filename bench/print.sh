@@ -1,4 +1,4 @@
-#!/bin/bash
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The printed listing of 10,000 and 100,000 names, from the call to the job
 # captured by a private CUPS daemon, beside enscript laying the same names out

@@ -1,4 +1,4 @@
-#!/bin/bash
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Start-up time of Norvale against a minimal Qt Widgets program that opens an
 # empty window of the same size, on a virtual X display of its own: Norvale in

@@ -1,4 +1,4 @@
-#!/bin/bash
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The text listing through the window against "ls -1 > file" on folders of
 # 100,000 and 1,000,000 files, in the C.UTF-8 locale.

@@ -9,7 +9,7 @@ build=${BUILD_DIR:-build/release}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DNORVALE_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target bench_print -j"$(nproc)"
 
-work=$(mktemp -d /tmp/norvale-page.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/norvale-page.XXXXXX")
 harness=tests/cups/cups-harness.sh
 trap '"$harness" stop "$work/cups" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 mkdir "$work/cups"

@@ -20,7 +20,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DNORVALE_BUILD_TESTS=OFF -DNO
 cmake --build "$build" --target norvale -j"$(nproc)"
 norvale=$(realpath "$build/app/norvale")
 
-demo=$(mktemp -d /tmp/norvale-demo.XXXXXX)
+demo=$(mktemp -d "${TMPDIR:-/tmp}/norvale-demo.XXXXXX")
 trap 'rm -rf "$demo"' EXIT
 folder="$demo/Documents"
 mkdir -p "$folder/Archives" "$folder/Courrier" "$folder/Photos"

@@ -1,4 +1,4 @@
-#!/bin/bash
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # A private CUPS daemon for the printing tests. It lives entirely in one
 # folder, answers on its own Unix socket only, and its queues hand every job,

@@ -1,4 +1,4 @@
-#!/bin/bash
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Proves the private CUPS harness: a PDF printed to the capture queue comes
 # back byte for byte with its title, the queue is the default destination,
@@ -8,7 +8,7 @@ export LC_ALL=C LANG=C
 unset CUPS_SERVER LPDEST PRINTER
 
 harness=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/cups-harness.sh
-work=$(mktemp -d /tmp/cups-selftest.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/cups-selftest.XXXXXX")
 failures=0
 
 cleanup() {

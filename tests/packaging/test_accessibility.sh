@@ -1,4 +1,4 @@
-#!/bin/bash
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Reads the program's window through the real accessibility bus, as a screen
 # reader does: a private D-Bus session starts the AT-SPI bus and registry, the

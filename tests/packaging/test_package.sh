@@ -1,4 +1,4 @@
-#!/bin/bash
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the Debian package of a build folder with cpack, unpacks it into a
 # scratch root and checks it as a desktop would meet it: the control fields,
