@@ -276,8 +276,14 @@ def connection_of(mountpoint):
     return None
 
 
+# Set once the server ends itself: the FUSE loop, which the abort ends, must
+# leave the unmount to tear_down() (libfuse skips it on an aborted connection).
+tearing_down = threading.Event()
+
+
 def tear_down(mountpoint):
     """Ends the connection so held callers get an error, and detaches the mount."""
+    tearing_down.set()
     connection = connection_of(mountpoint)
     if connection is not None:
         try:
@@ -318,6 +324,9 @@ def main():
          fsname=FSNAME_PREFIX + owner, subtype="norvale-blockingfs",
          allow_other=True, default_permissions=True,
          entry_timeout=0, attr_timeout=0, negative_timeout=0)
+    if tearing_down.is_set():
+        # tear_down() unmounts and ends the process.
+        threading.Event().wait()
     # The mount went away without the test asking (or never came): say so.
     os._exit(1)
 
