@@ -22,10 +22,10 @@
 //      drive, without choosing it again, and remembers the folder as the one
 //      last shown on that drive.
 // Reading the file list again (a new mask from the filter list or the mask
-// box) reads the file list's folder and moves the process back into it in
-// the same way, so a folder is always read from inside it. Nothing else in
-// the program changes the current directory, and every move is made under
-// one lock, so that a move undone late never lands after a later one.
+// box) reads the file list's folder, then moves the process back into it in
+// the same way. Nothing else in the program changes the current directory,
+// and every move is made under one lock, so that a move undone late never
+// lands after a later one.
 //
 // Folders are texts made by decodeFileName(), so every name reaches the system
 // as its own bytes. A folder whose path does not fit in the system's limit

@@ -6,13 +6,12 @@
 // window during the wait ends the program with 0, and a dead share mounted
 // elsewhere does not hold start-up.
 
-#include "Application.h"
 #include "BlockingFs.h"
 #include "CurrentFolder.h"
 #include "Dialogs.h"
 #include "MessageBox.h"
-#include "NorvaleAssets.h"
 #include "Unit1.h"
+#include "WindowFixture.h"
 #include "Worker.h"
 
 #include <QAbstractItemView>
@@ -25,6 +24,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -89,7 +89,7 @@ class TestDeadShare : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TApplication> app;
+    std::optional<WindowFixture> fixture;
     std::unique_ptr<BlockingFs> fs;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<QTemporaryDir> local;
@@ -195,11 +195,10 @@ private Q_SLOTS:
     {
         if (!BlockingFs::deviceAvailable())
             QSKIP("/dev/fuse is absent: this machine offers no FUSE file systems");
-        app = std::make_unique<TApplication>();
-        app->setTitle(u"Norvale"_s);
-        initNorvaleAssets();
-        MessageBox::setNextAnswer(QMessageBox::Ok);
+        fixture.emplace();
     }
+
+    void cleanupTestCase() { fixture.reset(); }
 
     void init()
     {
@@ -213,7 +212,6 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        TSaveDialog::clearNextAnswer();
         // Ends every call still held, so that no worker outlives the test.
         fs.reset();
         QTRY_COMPARE(worker::running(), 0);
