@@ -16,6 +16,8 @@
 
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
 {
     const std::unique_ptr<QApplication> qtApp = openApplication(argv[0]);
@@ -27,11 +29,11 @@ int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
         readAhead.emplace(CurrentFolder(), TFileListBox::defaultMask());
     } catch (const Exception &) {
     }
-    QApplication::setApplicationName(QStringLiteral("norvale"));
-    QApplication::setDesktopFileName(QStringLiteral("norvale"));
+    QApplication::setApplicationName(u"norvale"_s);
+    QApplication::setDesktopFileName(u"norvale"_s);
     // The platform's own texts, such as the save dialog's, in the user's language.
     QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+    if (qtTranslator.load(QLocale(), u"qtbase"_s, u"_"_s,
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
     // The window's texts are French: it reads left to right, whatever
@@ -41,8 +43,8 @@ int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
     const WorkerTask<void> fonts(loadFontDatabase);
     return app.Run([&app, &layoutResource] {
         initNorvaleAssets();
-        app.setIcon(QIcon(QStringLiteral(":/assets/mainicon.ico")));
-        app.setTitle(QStringLiteral("Norvale"));
+        app.setIcon(QIcon(u":/assets/mainicon.ico"_s));
+        app.setTitle(u"Norvale"_s);
         TForm1 *form = app.CreateForm<TForm1>(layoutResource);
         form->setCaption(app.Title());
     });

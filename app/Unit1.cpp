@@ -9,6 +9,8 @@
 #include "TextListing.h"
 #include "Worker.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The widths of the mask box: wide hides the "Ok" button under it, narrow
@@ -43,7 +45,7 @@ void TForm1::SpeedButton1Click(QObject *)
 {
     Edit1->setWidth(toScreen(wideMaskBox));
     FileListBox1->setMask(Edit1->text());
-    static const QStringList entryMasks{QStringLiteral("*.*"), QStringLiteral("*.txt"), QStringLiteral("*.exe")};
+    static const QStringList entryMasks{u"*.*"_s, u"*.txt"_s, u"*.exe"_s};
     const qsizetype entry = entryMasks.indexOf(Edit1->text());
     if (entry >= 0)
         FilterComboBox1->selectEntry(int(entry));
@@ -67,7 +69,7 @@ void TForm1::BitBtn2Click(QObject *)
     {
         const BusyCursor busy;
         Memo1->setText(listingHeader(Label2->Caption()));
-        Memo1->addLine(QStringLiteral(" "));
+        Memo1->addLine(u" "_s);
         const FileNameList &items = FileListBox1->Items();
         for (qsizetype i = 0; i < items.size(); ++i)
             Memo1->addLine(items.at(i));

@@ -14,6 +14,8 @@
 #include "Label.h"
 #include "Memo.h"
 
+using namespace Qt::StringLiterals;
+
 class ComponentRegistry;
 
 // The program's only window. Its components come from the stored layout
@@ -41,7 +43,7 @@ class TForm1 : public TForm
 
 public:
     // Builds the window from the layout resource; tests may pass another.
-    explicit TForm1(const QString &layoutResource = QStringLiteral(":/app/Unit1.json"));
+    explicit TForm1(const QString &layoutResource = u":/app/Unit1.json"_s);
 
     TDriveComboBox *DriveComboBox1 = nullptr;
     TDirectoryListBox *DirectoryListBox1 = nullptr;

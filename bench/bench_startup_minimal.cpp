@@ -8,14 +8,16 @@
 #include <QLabel>
 #include <QWidget>
 
+using namespace Qt::StringLiterals;
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QWidget window;
-    window.setWindowTitle(QStringLiteral("Minimal"));
+    window.setWindowTitle(u"Minimal"_s);
     window.resize(632, 453);
     if (argc > 1 && qstrcmp(argv[1], "text") == 0)
-        (new QLabel(QStringLiteral("Répertoire:"), &window))->move(48, 416);
+        (new QLabel(u"Répertoire:"_s, &window))->move(48, 416);
     window.show();
     return QApplication::exec();
 }

@@ -18,6 +18,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // In the layout's pixels, which grow with the screen's logical resolution.
@@ -48,9 +50,9 @@ private:
 
 FolderEntryModel::FolderEntryModel(QObject *parent)
     : QAbstractListModel(parent)
-    , m_open(ListPicture(QStringLiteral("OPENFOLDER")))
-    , m_current(ListPicture(QStringLiteral("CURRENTFOLDER")))
-    , m_closed(ListPicture(QStringLiteral("CLOSEDFOLDER")))
+    , m_open(ListPicture(u"OPENFOLDER"_s))
+    , m_current(ListPicture(u"CURRENTFOLDER"_s))
+    , m_closed(ListPicture(u"CLOSEDFOLDER"_s))
 {
 }
 

@@ -11,21 +11,23 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString pictureName(DriveKind kind)
 {
     switch (kind) {
     case DriveKind::Removable:
-        return QStringLiteral("FLOPPY");
+        return u"FLOPPY"_s;
     case DriveKind::Fixed:
-        return QStringLiteral("HARD");
+        return u"HARD"_s;
     case DriveKind::Network:
-        return QStringLiteral("NETWORK");
+        return u"NETWORK"_s;
     case DriveKind::CdRom:
-        return QStringLiteral("CDROM");
+        return u"CDROM"_s;
     case DriveKind::Ram:
-        return QStringLiteral("RAM");
+        return u"RAM"_s;
     }
     return {};
 }

@@ -7,10 +7,12 @@
 #include "FilterComboBox.h"
 #include "Layout.h"
 
+using namespace Qt::StringLiterals;
+
 void registerFileControls(ComponentRegistry &registry)
 {
-    registry.add<TDriveComboBox>(QStringLiteral("TDriveComboBox"));
-    registry.add<TDirectoryListBox>(QStringLiteral("TDirectoryListBox"));
-    registry.add<TFileListBox>(QStringLiteral("TFileListBox"));
-    registry.add<TFilterComboBox>(QStringLiteral("TFilterComboBox"));
+    registry.add<TDriveComboBox>(u"TDriveComboBox"_s);
+    registry.add<TDirectoryListBox>(u"TDirectoryListBox"_s);
+    registry.add<TFileListBox>(u"TFileListBox"_s);
+    registry.add<TFilterComboBox>(u"TFilterComboBox"_s);
 }

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 // The names of the file list as a model: one row per name, no object per name.
 class FileNameModel : public QAbstractListModel
 {
@@ -73,7 +75,7 @@ public:
     explicit TFileListBox(QWidget *parent = nullptr);
 
     // The mask of a new list.
-    static QString defaultMask() { return QStringLiteral("*.*"); }
+    static QString defaultMask() { return u"*.*"_s; }
     QString Mask() const { return m_mask; }
     // A text that differs from the mask in any character is stored and the
     // folder read again; the same text does nothing.

@@ -5,6 +5,8 @@
 #include "FileListBox.h"
 #include "OpenedListKeys.h"
 
+using namespace Qt::StringLiterals;
+
 QList<FilterEntry> FilterEntries(const QString &filter)
 {
     QList<FilterEntry> entries;
@@ -56,7 +58,7 @@ void TFilterComboBox::Loaded()
 QString TFilterComboBox::Mask() const
 {
     const int index = currentIndex();
-    return index >= 0 && index < m_masks.size() ? m_masks[index] : QStringLiteral("*.*");
+    return index >= 0 && index < m_masks.size() ? m_masks[index] : u"*.*"_s;
 }
 
 void TFilterComboBox::selectEntry(int index)

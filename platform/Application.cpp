@@ -104,8 +104,8 @@ TApplication::TApplication()
     Application = this;
     // The layer speaks in the faces of the original platform; these stand in
     // with the same metrics, whatever the machine's fontconfig says.
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+    QFont::insertSubstitution(u"MS Sans Serif"_s, u"Liberation Sans"_s);
+    QFont::insertSubstitution(u"Times New Roman"_s, u"Liberation Serif"_s);
     installAccessibleComponents();
 }
 

@@ -22,7 +22,7 @@ QStringList TSaveDialog::nameFilters() const
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString masks = parts[i + 1];
         masks.replace(u';', u' ');
-        filters << QStringLiteral("%1 (%2)").arg(parts[i], masks);
+        filters << u"%1 (%2)"_s.arg(parts[i], masks);
     }
     return filters;
 }
@@ -108,7 +108,7 @@ bool TSaveDialog::Execute()
         if (m_filterIndex >= 1 && m_filterIndex <= filters.size())
             dialog.selectNameFilter(filters[m_filterIndex - 1]);
         dialog.setDefaultSuffix(m_defaultExt);
-        if (!m_options.contains(QStringLiteral("ofOverwritePrompt")))
+        if (!m_options.contains(u"ofOverwritePrompt"_s))
             dialog.setOption(QFileDialog::DontConfirmOverwrite);
         if (!m_initialDir.isEmpty())
             dialog.setDirectory(m_initialDir);

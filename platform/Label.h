@@ -3,6 +3,8 @@
 
 #include "Control.h"
 
+using namespace Qt::StringLiterals;
+
 // A caption drawn on the window: it fills its rectangle with the window
 // colour (unless transparent) and draws its text on one line at the top,
 // clipped to the rectangle. AutoSize is kept for the controls that size
@@ -35,7 +37,7 @@ protected:
 
 private:
     QString m_caption;
-    QString m_alignment = QStringLiteral("taLeftJustify");
+    QString m_alignment = u"taLeftJustify"_s;
     bool m_autoSize = true;
     bool m_transparent = false;
 };

@@ -53,7 +53,7 @@ TFontSpec toFontSpec(const QJsonValue &value)
         else if (it.key() == u"Charset")
             font.Charset = it.value().toString();
         else if (it.key() == u"Style")
-            font.Bold = it.value().toArray().contains(QStringLiteral("fsBold"));
+            font.Bold = it.value().toArray().contains(u"fsBold"_s);
         else
             throw layoutError(Messages::unknownFontAttribute(it.key()));
     }
@@ -86,14 +86,14 @@ QObject *ComponentRegistry::create(const QString &className) const
 
 void registerStandardComponents(ComponentRegistry &registry)
 {
-    registry.add<TLabel>(QStringLiteral("TLabel"));
-    registry.add<TImage>(QStringLiteral("TImage"));
-    registry.add<TSpeedButton>(QStringLiteral("TSpeedButton"));
-    registry.add<TBitBtn>(QStringLiteral("TBitBtn"));
-    registry.add<TEdit>(QStringLiteral("TEdit"));
-    registry.add<TMemo>(QStringLiteral("TMemo"));
-    registry.add<TFontDialog>(QStringLiteral("TFontDialog"));
-    registry.add<TSaveDialog>(QStringLiteral("TSaveDialog"));
+    registry.add<TLabel>(u"TLabel"_s);
+    registry.add<TImage>(u"TImage"_s);
+    registry.add<TSpeedButton>(u"TSpeedButton"_s);
+    registry.add<TBitBtn>(u"TBitBtn"_s);
+    registry.add<TEdit>(u"TEdit"_s);
+    registry.add<TMemo>(u"TMemo"_s);
+    registry.add<TFontDialog>(u"TFontDialog"_s);
+    registry.add<TSaveDialog>(u"TSaveDialog"_s);
 }
 
 QByteArray readLayoutResource(const QString &resourcePath)
@@ -302,7 +302,7 @@ Renditions LayoutLoader::pictures(const QString &path)
 void LayoutLoader::bindHandler(QObject *object, const QString &event, const QString &handler)
 {
     QObject *form = m_form;
-    const int method = form->metaObject()->indexOfMethod(QStringLiteral("%1(QObject*)").arg(handler).toUtf8().constData());
+    const int method = form->metaObject()->indexOfMethod(u"%1(QObject*)"_s.arg(handler).toUtf8().constData());
     if (method < 0)
         throw layoutError(Messages::unknownHandler(handler));
     // Called through the form's own generated code, so that an exception of

@@ -3,8 +3,10 @@
 
 #include <QPainter>
 
+using namespace Qt::StringLiterals;
+
 namespace {
-const QString lineBreak = QStringLiteral("\r\n");
+const QString lineBreak = u"\r\n"_s;
 }
 
 TMemo::TMemo(QWidget *parent) : TControl<QWidget>(parent)
@@ -46,5 +48,5 @@ void TMemo::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const int flags = Qt::AlignLeft | Qt::AlignTop | (m_wordWrap ? Qt::TextWordWrap : 0);
-    painter.drawText(rect().adjusted(2, 2, -2, -2), flags, QString(m_text.text()).replace(lineBreak, QStringLiteral("\n")));
+    painter.drawText(rect().adjusted(2, 2, -2, -2), flags, QString(m_text.text()).replace(lineBreak, u"\n"_s));
 }

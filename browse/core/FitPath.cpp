@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The folder part while folders are cut from it: a few characters of its own
@@ -96,7 +98,7 @@ struct Pass
 QString FitPathToWidth(const QString &path, const TextMeasure &measure, int width, PathStyle style)
 {
     const QChar separator = PathSeparator(style);
-    const QString marker = QStringLiteral("...") + separator;
+    const QString marker = u"..."_s + separator;
     const QString rootedMarker = separator + marker;
 
     qsizetype nameStart = path.lastIndexOf(separator) + 1;

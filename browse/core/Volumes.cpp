@@ -63,7 +63,7 @@ bool isRemovableDevice(const MountEntry &mount)
 {
     if (mount.major == 0)
         return false;
-    const QString device = QStringLiteral("/sys/dev/block/%1:%2").arg(mount.major).arg(mount.minor);
+    const QString device = u"/sys/dev/block/%1:%2"_s.arg(mount.major).arg(mount.minor);
     // A partition reports nothing itself; its disk is one level up.
     const QString flag = QFileInfo::exists(device + u"/partition"_s) ? device + u"/../removable"_s
                                                                     : device + u"/removable"_s;
@@ -131,7 +131,7 @@ QString labelOfMount(const QHash<dev_t, QString> &labels, const MountEntry &moun
 
 QByteArray thisMachineMountInfo()
 {
-    QFile file(QStringLiteral("/proc/self/mountinfo"));
+    QFile file(u"/proc/self/mountinfo"_s);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -241,7 +241,7 @@ QList<Volume> VolumesFromMountInfo(QByteArrayView mountInfo, const DeviceProbe &
     std::sort(volumes.begin(), volumes.end(),
               [](const Volume &a, const Volume &b) { return a.mountPoint < b.mountPoint; });
     if (volumes.isEmpty() || volumes.first().mountPoint != u"/")
-        volumes.prepend(Volume{QStringLiteral("/"), DriveKind::Fixed, {}, {}, Qt::CaseSensitive, {}});
+        volumes.prepend(Volume{u"/"_s, DriveKind::Fixed, {}, {}, Qt::CaseSensitive, {}});
     return volumes;
 }
 

@@ -4,15 +4,17 @@
 #include <QColor>
 #include <QString>
 
+using namespace Qt::StringLiterals;
+
 // A font as the stored layout gives it: face, character height in pixels of
 // a 96-dpi screen (negative, as stored), style, colour and character set.
 struct TFontSpec
 {
-    QString Name = QStringLiteral("MS Sans Serif");
+    QString Name = u"MS Sans Serif"_s;
     int Height = -11;
     bool Bold = false;
     QColor Color = Qt::black;
-    QString Charset = QStringLiteral("DEFAULT_CHARSET");
+    QString Charset = u"DEFAULT_CHARSET"_s;
 
     int pixelHeight() const { return Height < 0 ? -Height : Height; }
 

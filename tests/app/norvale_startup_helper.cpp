@@ -136,10 +136,10 @@ void reportAndClose(TForm *form)
 {
     report("title", form->windowTitle());
     report("application", QGuiApplication::applicationDisplayName());
-    report("icon", QApplication::windowIcon().isNull() ? QStringLiteral("none") : QStringLiteral("set"));
-    report("position", QStringLiteral("%1,%2").arg(form->x()).arg(form->y()));
-    report("client", QStringLiteral("%1x%2").arg(form->width()).arg(form->height()));
-    report("state", form->windowState() == Qt::WindowNoState ? QStringLiteral("normal") : QStringLiteral("other"));
+    report("icon", QApplication::windowIcon().isNull() ? u"none"_s : u"set"_s);
+    report("position", u"%1,%2"_s.arg(form->x()).arg(form->y()));
+    report("client", u"%1x%2"_s.arg(form->width()).arg(form->height()));
+    report("state", form->windowState() == Qt::WindowNoState ? u"normal"_s : u"other"_s);
     const QWidget *focus = QApplication::focusWidget();
     report("focus", focus ? focus->objectName() : QString());
     report("style", QApplication::style()->name());

@@ -28,6 +28,8 @@
 
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QJsonObject state(const TForm1 &form, int reads)
@@ -40,15 +42,15 @@ QJsonObject state(const TForm1 &form, int reads)
     for (qsizetype i = 0; i < items.size(); ++i)
         files.append(items.at(i));
     return QJsonObject{
-        {QStringLiteral("directory"), form.DirectoryListBox1->Directory()},
-        {QStringLiteral("fileListDirectory"), form.FileListBox1->Directory()},
-        {QStringLiteral("cwd"), QDir::currentPath()},
-        {QStringLiteral("label"), form.Label2->Caption()},
-        {QStringLiteral("entries"), entries},
-        {QStringLiteral("files"), files},
-        {QStringLiteral("reads"), reads},
-        {QStringLiteral("boxes"), MessageBox::shownCount()},
-        {QStringLiteral("lastBox"), MessageBox::lastText()},
+        {u"directory"_s, form.DirectoryListBox1->Directory()},
+        {u"fileListDirectory"_s, form.FileListBox1->Directory()},
+        {u"cwd"_s, QDir::currentPath()},
+        {u"label"_s, form.Label2->Caption()},
+        {u"entries"_s, entries},
+        {u"files"_s, files},
+        {u"reads"_s, reads},
+        {u"boxes"_s, MessageBox::shownCount()},
+        {u"lastBox"_s, MessageBox::lastText()},
     };
 }
 

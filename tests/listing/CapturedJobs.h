@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+using namespace Qt::StringLiterals;
+
 // Jobs that the capture queue of a private CUPS daemon kept, read back with
 // poppler's tools, and the daemons themselves.
 
@@ -83,8 +85,8 @@ public:
 
     bool start(bool withQueue = true);
     bool stop();
-    QString socket() const { return m_folder + QStringLiteral("/cups.sock"); }
-    QString jobsFolder() const { return m_folder + QStringLiteral("/jobs"); }
+    QString socket() const { return m_folder + u"/cups.sock"_s; }
+    QString jobsFolder() const { return m_folder + u"/jobs"_s; }
     const QString &folder() const { return m_folder; }
 
 private:

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+using namespace Qt::StringLiterals;
+
 class TestErrorText : public QObject
 {
     Q_OBJECT
@@ -16,18 +18,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
         QTest::newRow("empty") << QString() << QString();
-        QTest::newRow("letter") << QStringLiteral("Disque plein") << QStringLiteral("Disque plein.");
-        QTest::newRow("digit") << QStringLiteral("Erreur E/S 21") << QStringLiteral("Erreur E/S 21.");
-        QTest::newRow("period") << QStringLiteral("Fin.") << QStringLiteral("Fin.");
-        QTest::newRow("blank") << QStringLiteral("Fin ") << QStringLiteral("Fin ");
-        QTest::newRow("closing parenthesis") << QStringLiteral("Index de liste hors limites (3)")
-                                             << QStringLiteral("Index de liste hors limites (3)");
-        QTest::newRow("comma") << QStringLiteral("a,") << QStringLiteral("a,");
-        QTest::newRow("hyphen") << QStringLiteral("a-") << QStringLiteral("a-");
-        QTest::newRow("slash sorts after the period") << QStringLiteral("/tmp/") << QStringLiteral("/tmp/.");
-        QTest::newRow("accented letter") << QStringLiteral("Accès refusé") << QStringLiteral("Accès refusé.");
-        QTest::newRow("path to a text file") << QStringLiteral("Impossible de créer le fichier /tmp/a.txt")
-                                             << QStringLiteral("Impossible de créer le fichier /tmp/a.txt.");
+        QTest::newRow("letter") << u"Disque plein"_s << u"Disque plein."_s;
+        QTest::newRow("digit") << u"Erreur E/S 21"_s << u"Erreur E/S 21."_s;
+        QTest::newRow("period") << u"Fin."_s << u"Fin."_s;
+        QTest::newRow("blank") << u"Fin "_s << u"Fin "_s;
+        QTest::newRow("closing parenthesis") << u"Index de liste hors limites (3)"_s
+                                             << u"Index de liste hors limites (3)"_s;
+        QTest::newRow("comma") << u"a,"_s << u"a,"_s;
+        QTest::newRow("hyphen") << u"a-"_s << u"a-"_s;
+        QTest::newRow("slash sorts after the period") << u"/tmp/"_s << u"/tmp/."_s;
+        QTest::newRow("accented letter") << u"Accès refusé"_s << u"Accès refusé."_s;
+        QTest::newRow("path to a text file") << u"Impossible de créer le fichier /tmp/a.txt"_s
+                                             << u"Impossible de créer le fichier /tmp/a.txt."_s;
     }
 
     void periodRule()
@@ -41,16 +43,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("err");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no such file") << ENOENT << QStringLiteral("Fichier introuvable");
-        QTest::newRow("not a folder") << ENOTDIR << QStringLiteral("Nom de fichier incorrect");
-        QTest::newRow("name too long") << ENAMETOOLONG << QStringLiteral("Nom de fichier incorrect");
-        QTest::newRow("too many open files") << EMFILE << QStringLiteral("Trop de fichiers ouverts");
-        QTest::newRow("access refused") << EACCES << QStringLiteral("Accès au fichier refusé");
-        QTest::newRow("not permitted") << EPERM << QStringLiteral("Accès au fichier refusé");
+        QTest::newRow("no such file") << ENOENT << u"Fichier introuvable"_s;
+        QTest::newRow("not a folder") << ENOTDIR << u"Nom de fichier incorrect"_s;
+        QTest::newRow("name too long") << ENAMETOOLONG << u"Nom de fichier incorrect"_s;
+        QTest::newRow("too many open files") << EMFILE << u"Trop de fichiers ouverts"_s;
+        QTest::newRow("access refused") << EACCES << u"Accès au fichier refusé"_s;
+        QTest::newRow("not permitted") << EPERM << u"Accès au fichier refusé"_s;
         // EIO is 5 on Linux, the code of "access refused" in the table: the
         // system's own number must not be read as a table code.
-        QTest::newRow("other: the system's number") << EIO << QStringLiteral("Erreur E/S %1").arg(EIO);
-        QTest::newRow("link loop") << ELOOP << QStringLiteral("Erreur E/S %1").arg(ELOOP);
+        QTest::newRow("other: the system's number") << EIO << u"Erreur E/S %1"_s.arg(EIO);
+        QTest::newRow("link loop") << ELOOP << u"Erreur E/S %1"_s.arg(ELOOP);
     }
 
     void ioErrorMessages()
@@ -62,9 +64,9 @@ private Q_SLOTS:
 
     void fixedCodes()
     {
-        QCOMPARE(EInOutError(100).Message(), QStringLiteral("Lecture au-delà de la fin de fichier"));
-        QCOMPARE(EInOutError(101).Message(), QStringLiteral("Disque plein"));
-        QCOMPARE(EInOutError(106).Message(), QStringLiteral("Saisie numérique incorrecte"));
+        QCOMPARE(EInOutError(100).Message(), u"Lecture au-delà de la fin de fichier"_s);
+        QCOMPARE(EInOutError(101).Message(), u"Disque plein"_s);
+        QCOMPARE(EInOutError(106).Message(), u"Saisie numérique incorrecte"_s);
     }
 };
 

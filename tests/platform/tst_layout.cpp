@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 // A component with a link, as the file controls have.
 class TLinked : public TControl<QWidget>
 {
@@ -22,8 +24,8 @@ public:
     {
         m_buddy = qobject_cast<TLabel *>(buddy);
         if (!m_buddy)
-            throw Exception(QStringLiteral("not a label"));
-        m_buddy->setCaption(QStringLiteral("linked"));
+            throw Exception(u"not a label"_s);
+        m_buddy->setCaption(u"linked"_s);
     }
 
 private:
@@ -43,7 +45,7 @@ public:
 
     Q_INVOKABLE void Edit1Change(QObject *Sender)
     {
-        calls << QStringLiteral("change:") + Sender->objectName();
+        calls << u"change:"_s + Sender->objectName();
     }
     Q_INVOKABLE void Edit1Fail(QObject *)
     {
@@ -85,7 +87,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         registerStandardComponents(registry);
-        registry.add<TLinked>(QStringLiteral("TLinked"));
+        registry.add<TLinked>(u"TLinked"_s);
     }
 
     void settingsFieldsAndFonts()
@@ -95,7 +97,7 @@ private Q_SLOTS:
             ["ClientHeight", 453], ["Color", "clNavy"]])"));
         QVERIFY(form.Label1);
         QCOMPARE(form.Label1->geometry(), QRect(48, 416, 225, 13));
-        QCOMPARE(form.Label1->Caption(), QStringLiteral("R&D"));
+        QCOMPARE(form.Label1->Caption(), u"R&D"_s);
         QCOMPARE(form.Label1->font().pixelSize(), 11);
         QVERIFY(form.Label1->font().bold());
         QCOMPARE(form.Label1->palette().color(QPalette::WindowText), QColor(255, 255, 0));
@@ -111,24 +113,24 @@ private Q_SLOTS:
         LayoutLoader(registry).load(&form, layout(R"({"name": "Edit1", "class": "TEdit", "settings": [
             ["Text", "*.*"], ["OnChange", "Edit1Change"]]})"));
         QVERIFY(form.calls.isEmpty());
-        QCOMPARE(form.Edit1->text(), QStringLiteral("*.*"));
-        form.Edit1->setText(QStringLiteral("*.txt"));
-        QCOMPARE(form.calls, QStringList{QStringLiteral("change:Edit1")});
+        QCOMPARE(form.Edit1->text(), u"*.*"_s);
+        form.Edit1->setText(u"*.txt"_s);
+        QCOMPARE(form.calls, QStringList{u"change:Edit1"_s});
     }
 
     void handlerFailureIsShownNotThrown()
     {
         TApplication app;
-        app.setTitle(QStringLiteral("Norvale"));
+        app.setTitle(u"Norvale"_s);
         const MessageBox::AutoAnswer boxes(QMessageBox::Ok);
         TTestForm form;
         LayoutLoader(registry).load(&form, layout(R"({"name": "Edit1", "class": "TEdit", "settings": [
             ["OnChange", "Edit1Fail"]]})"));
         const int before = MessageBox::shownCount();
-        form.Edit1->setText(QStringLiteral("x"));
+        form.Edit1->setText(u"x"_s);
         QCOMPARE(MessageBox::shownCount(), before + 1);
-        QCOMPARE(MessageBox::lastTitle(), QStringLiteral("Norvale"));
-        QCOMPARE(MessageBox::lastText(), QStringLiteral("Fichier introuvable."));
+        QCOMPARE(MessageBox::lastTitle(), u"Norvale"_s);
+        QCOMPARE(MessageBox::lastText(), u"Fichier introuvable."_s);
     }
 
     void linksAreMadeOnceAllComponentsExist()
@@ -137,7 +139,7 @@ private Q_SLOTS:
         // The link names a component created after the one that holds it.
         LayoutLoader(registry).load(&form, layout(R"({"name": "Linked1", "class": "TLinked", "settings": [
             ["Buddy", "Label1"]]}, )" + label));
-        QCOMPARE(form.Label1->Caption(), QStringLiteral("linked"));
+        QCOMPARE(form.Label1->Caption(), u"linked"_s);
     }
 
     void tabOrderAndFirstFocus()
@@ -150,15 +152,15 @@ private Q_SLOTS:
             {"name": "Edit0", "class": "TEdit", "settings": [["TabOrder", 0]]})"));
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        auto *edit0 = form.findChild<QWidget *>(QStringLiteral("Edit0"));
+        auto *edit0 = form.findChild<QWidget *>(u"Edit0"_s);
         QTRY_COMPARE(QApplication::focusWidget(), edit0);
         QStringList visited;
         for (int i = 0; i < 4; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(visited, (QStringList{QStringLiteral("Edit1"), QStringLiteral("Edit2"), QStringLiteral("Edit0"),
-                                       QStringLiteral("Edit1")}));
+        QCOMPARE(visited, (QStringList{u"Edit1"_s, u"Edit2"_s, u"Edit0"_s,
+                                       u"Edit1"_s}));
     }
 
     void brokenLayoutsFail_data()

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 // A small in-memory FUSE file system for tests whose calls the test holds:
 // a held call waits inside the kernel, as on a network share whose server is
 // slow or gone, until the test releases it (tests/support/blockingfs.py

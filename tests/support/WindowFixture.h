@@ -10,6 +10,8 @@
 
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 // What every test of the program's window sets up before its first window,
 // and takes back at its end: the application object under the program's
 // title, the program's pictures, and error boxes recorded and answered OK
@@ -20,7 +22,7 @@ class WindowFixture
 public:
     WindowFixture()
     {
-        m_application.setTitle(QStringLiteral("Norvale"));
+        m_application.setTitle(u"Norvale"_s);
         initNorvaleAssets();
     }
     ~WindowFixture() { TSaveDialog::clearNextAnswer(); }
