@@ -26,7 +26,7 @@ int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
     // cannot be named is left to the window, which reports it.
     std::optional<FileListReadAhead> readAhead;
     try {
-        readAhead.emplace(CurrentFolder(), TFileListBox::defaultMask());
+        readAhead.emplace(currentFolder(), TFileListBox::defaultMask());
     } catch (const Exception &) {
     }
     QApplication::setApplicationName(u"norvale"_s);

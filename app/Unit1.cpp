@@ -15,8 +15,8 @@ namespace {
 
 // The widths of the mask box: wide hides the "Ok" button under it, narrow
 // uncovers it.
-constexpr int wideMaskBox = 169;
-constexpr int narrowMaskBox = 137;
+constexpr int WideMaskBox = 169;
+constexpr int NarrowMaskBox = 137;
 
 } // namespace
 
@@ -38,12 +38,12 @@ TForm1::TForm1(const QString &layoutResource)
 
 void TForm1::Edit1Change(QObject *)
 {
-    Edit1->setWidth(toScreen(narrowMaskBox));
+    Edit1->setWidth(toScreen(NarrowMaskBox));
 }
 
 void TForm1::SpeedButton1Click(QObject *)
 {
-    Edit1->setWidth(toScreen(wideMaskBox));
+    Edit1->setWidth(toScreen(WideMaskBox));
     FileListBox1->setMask(Edit1->text());
     static const QStringList entryMasks{u"*.*"_s, u"*.txt"_s, u"*.exe"_s};
     const qsizetype entry = entryMasks.indexOf(Edit1->text());

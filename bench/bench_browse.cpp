@@ -81,10 +81,10 @@ int main(int argc, char *argv[])
     const QByteArray big = mountInfoFixture(20000);
     const QByteArray small = mountInfoFixture(2000);
     qsizetype drives = 0;
-    const double parse = bestOf(runs, [&] { ParseMountInfo(big); });
-    const double bigList = bestOf(runs, [&] { drives = VolumesFromMountInfo(big, probe).size(); });
-    const double smallList = bestOf(runs, [&] { VolumesFromMountInfo(small, probe); });
-    const double smallParse = bestOf(runs, [&] { ParseMountInfo(small); });
+    const double parse = bestOf(runs, [&] { parseMountInfo(big); });
+    const double bigList = bestOf(runs, [&] { drives = volumesFromMountInfo(big, probe).size(); });
+    const double smallList = bestOf(runs, [&] { volumesFromMountInfo(small, probe); });
+    const double smallParse = bestOf(runs, [&] { parseMountInfo(small); });
     std::printf("drives mounts=20000 drives=%lld list_seconds=%.4f parse_seconds=%.4f ratio=%.2f "
                 "list_2000_seconds=%.5f growth_for_10x=%.1f parse_growth_for_10x=%.1f\n",
                 static_cast<long long>(drives), bigList, parse, bigList / parse, smallList, bigList / smallList,

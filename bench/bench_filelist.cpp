@@ -109,7 +109,7 @@ int readFolder(const char *folderArgument, int runs)
     qsizetype chars = 0;
     for (int run = 0; run < runs; ++run) {
         const Clock::time_point start = Clock::now();
-        const FileNameList list = ReadFileList(folder, u"*.*"_s);
+        const FileNameList list = readFileList(folder, u"*.*"_s);
         best = std::min(best, secondsSince(start));
         if (run == 0) {
             peak = statusBytes("VmHWM") - before;

@@ -31,8 +31,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr unsigned long kMarker = 0xff00ff; // magenta on a 24-bit TrueColor screen
-constexpr auto kTimeout = std::chrono::seconds(60);
+constexpr unsigned long Marker = 0xff00ff; // magenta on a 24-bit TrueColor screen
+constexpr auto Timeout = std::chrono::seconds(60);
 
 double millisecondsSince(Clock::time_point start)
 {
@@ -61,7 +61,7 @@ bool painted(Display *display, Window window)
         return false;
     bool covered = true;
     for (int x = 0; x < attributes.width && covered; ++x)
-        covered = (XGetPixel(row, x, 0) & 0xffffff) != kMarker;
+        covered = (XGetPixel(row, x, 0) & 0xffffff) != Marker;
     XDestroyImage(row);
     return covered;
 }
@@ -69,7 +69,7 @@ bool painted(Display *display, Window window)
 bool waitForEvent(Display *display, Clock::time_point start)
 {
     while (!XPending(display)) {
-        const auto left = kTimeout - (Clock::now() - start);
+        const auto left = Timeout - (Clock::now() - start);
         if (left <= Clock::duration::zero())
             return false;
         pollfd fd{ConnectionNumber(display), POLLIN, 0};
@@ -115,7 +115,7 @@ int main(int argc, char *argv[])
     // Windows of the program may be gone by the time they are asked about.
     XSetErrorHandler(ignoreErrors);
     const Window root = RootWindow(display, screen);
-    XSetWindowBackground(display, root, kMarker);
+    XSetWindowBackground(display, root, Marker);
     XClearWindow(display, root);
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, False);
@@ -148,7 +148,7 @@ int main(int argc, char *argv[])
     double paintMs = 0;
     double cpuMs = 0;
     while (window != None && !painted(display, window)) {
-        if (Clock::now() - start > kTimeout) {
+        if (Clock::now() - start > Timeout) {
             window = None;
             break;
         }
@@ -164,7 +164,7 @@ int main(int argc, char *argv[])
     XCloseDisplay(display);
     if (window == None) {
         std::fprintf(stderr, "bench_startup_probe: no window titled \"%s\" drawn within %lld s\n", argv[1],
-                     static_cast<long long>(kTimeout.count()));
+                     static_cast<long long>(Timeout.count()));
         return 1;
     }
     std::printf("map_ms=%.1f paint_ms=%.1f cpu_ms=%.1f\n", mapMs, paintMs, cpuMs);

@@ -23,15 +23,15 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // In the layout's pixels, which grow with the screen's logical resolution.
-constexpr int indentStep = 7;
-const QSize pictureSize(16, 15);
+constexpr int IndentStep = 7;
+const QSize PictureSize(16, 15);
 
 // Rows of the list's item height, each entry indented by its depth.
 class FolderEntryDelegate : public FixedHeightDelegate
 {
 public:
     FolderEntryDelegate(const int &height, QObject *parent)
-        : FixedHeightDelegate(height, parent), m_indent(toScreen(indentStep))
+        : FixedHeightDelegate(height, parent), m_indent(toScreen(IndentStep))
     {
     }
 
@@ -50,9 +50,9 @@ private:
 
 FolderEntryModel::FolderEntryModel(QObject *parent)
     : QAbstractListModel(parent)
-    , m_open(ListPicture(u"OPENFOLDER"_s))
-    , m_current(ListPicture(u"CURRENTFOLDER"_s))
-    , m_closed(ListPicture(u"CLOSEDFOLDER"_s))
+    , m_open(listPicture(u"OPENFOLDER"_s))
+    , m_current(listPicture(u"CURRENTFOLDER"_s))
+    , m_closed(listPicture(u"CLOSEDFOLDER"_s))
 {
 }
 
@@ -75,7 +75,7 @@ QVariant FolderEntryModel::data(const QModelIndex &index, int role) const
     const FolderEntry &entry = m_entries[index.row()];
     switch (role) {
     case Qt::DisplayRole:
-        return visibleText(DisplayName(entry.text));
+        return visibleText(displayName(entry.text));
     case Qt::DecorationRole:
         return entry.kind == FolderEntryKind::Open ? m_open : entry.kind == FolderEntryKind::Current ? m_current : m_closed;
     case Qt::UserRole:
@@ -85,12 +85,12 @@ QVariant FolderEntryModel::data(const QModelIndex &index, int role) const
     }
 }
 
-TDirectoryListBox::TDirectoryListBox(QWidget *parent) : TControl<QListView>(parent), m_directory(CurrentFolder())
+TDirectoryListBox::TDirectoryListBox(QWidget *parent) : TControl<QListView>(parent), m_directory(currentFolder())
 {
     setModel(&m_model);
     setItemDelegate(new FolderEntryDelegate(m_rowHeight, this));
     setUniformItemSizes(true);
-    setIconSize(toScreen(pictureSize));
+    setIconSize(toScreen(PictureSize));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
@@ -141,8 +141,8 @@ void TDirectoryListBox::openEntry(int index)
 {
     if (index < 0 || index >= m_model.entries().size())
         return;
-    const QString path = EntryPath(m_directory, m_model.entries(), index, HostPathStyle);
-    if (SameFolder(path, m_directory, m_case))
+    const QString path = entryPath(m_directory, m_model.entries(), index, HostPathStyle);
+    if (sameFolder(path, m_directory, m_case))
         return;
     enter([path] { return openFolder(path); });
 }
@@ -202,9 +202,9 @@ void TDirectoryListBox::showEntries(const FolderVisit &visit)
 {
     m_directory = visit.folder;
     m_case = visit.caseSensitivity;
-    QList<FolderEntry> entries = PathEntries(m_directory, HostPathStyle);
+    QList<FolderEntry> entries = pathEntries(m_directory, HostPathStyle);
     const qsizetype current = entries.size() - 1;
-    AppendSubfolders(entries, visit.subfolders.value_or(QStringList()));
+    appendSubfolders(entries, visit.subfolders.value_or(QStringList()));
     m_model.setEntries(std::move(entries));
     setCurrentIndex(m_model.index(int(current)));
 }
@@ -219,7 +219,7 @@ void TDirectoryListBox::updateLabel()
     const int width = m_label->AutoSize() ? this->width() : m_label->width();
     // The caption keeps the folder's own bytes; it is measured as drawn.
     m_label->setCaption(FitPathToWidth(
-        DisplayName(m_directory),
+        displayName(m_directory),
         [&metrics](const QString &text) { return metrics.horizontalAdvance(visibleText(text)); }, width,
         HostPathStyle));
 }

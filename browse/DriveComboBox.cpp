@@ -66,13 +66,13 @@ void TDriveComboBox::setDirList(QObject *list)
 void TDriveComboBox::Loaded()
 {
     // Built once: drives mounted later are not added.
-    m_volumes = ReadVolumes();
+    m_volumes = readVolumes();
     m_silent = true;
     clear();
     for (const Volume &volume : std::as_const(m_volumes))
-        addItem(ListPicture(pictureName(volume.kind)), visibleText(DriveEntryText(volume)));
+        addItem(listPicture(pictureName(volume.kind)), visibleText(driveEntryText(volume)));
     m_silent = false;
-    followFolder(m_dirList ? m_dirList->Directory() : CurrentFolder());
+    followFolder(m_dirList ? m_dirList->Directory() : currentFolder());
 }
 
 void TDriveComboBox::chooseDrive(int index)
@@ -86,7 +86,7 @@ void TDriveComboBox::chooseDrive(int index)
     selectSilently(int(index));
     if (!m_dirList)
         return;
-    if (DriveOfFolder(m_volumes, m_dirList->Directory()) == index)
+    if (driveOfFolder(m_volumes, m_dirList->Directory()) == index)
         return;
     // The folder last shown there is forgotten; the one the change shows
     // takes its place.
@@ -109,7 +109,7 @@ void TDriveComboBox::chooseDrive(int index)
 
 void TDriveComboBox::followFolder(const QString &folder)
 {
-    const qsizetype index = DriveOfFolder(m_volumes, folder);
+    const qsizetype index = driveOfFolder(m_volumes, folder);
     if (index < 0) {
         m_drive.clear();
         selectSilently(-1);

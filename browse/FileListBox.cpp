@@ -20,7 +20,7 @@ FileListReadAhead *s_readAhead = nullptr;
 FileListReadAhead::FileListReadAhead(const QString &folder, const QString &mask)
     : m_folder(folder),
       m_mask(mask),
-      m_read([folder, mask, locale = QLocale()] { return ReadFileList(folder, mask, locale); })
+      m_read([folder, mask, locale = QLocale()] { return readFileList(folder, mask, locale); })
 {
     s_readAhead = this;
 }
@@ -71,7 +71,7 @@ QVariant FileNameModel::data(const QModelIndex &index, int role) const
     return visibleText(m_names.at(index.row()));
 }
 
-TFileListBox::TFileListBox(QWidget *parent) : TControl<QListView>(parent), m_directory(CurrentFolder())
+TFileListBox::TFileListBox(QWidget *parent) : TControl<QListView>(parent), m_directory(currentFolder())
 {
     setModel(&m_model);
     setItemDelegate(new FixedHeightDelegate(m_rowHeight, this));
@@ -108,7 +108,7 @@ void TFileListBox::setMask(const QString &mask)
 
 void TFileListBox::setDirectory(const QString &folder)
 {
-    if (SameFolder(folder, m_directory, FolderCaseSensitivity(folder)))
+    if (sameFolder(folder, m_directory, folderCaseSensitivity(folder)))
         return;
     FolderVisit visit = visitOnWorker([folder] { return openFolder(folder); }, request());
     m_directory = visit.folder;
@@ -118,7 +118,7 @@ void TFileListBox::setDirectory(const QString &folder)
 
 void TFileListBox::showVisit(const QString &folder, FileNameList names)
 {
-    if (SameFolder(folder, m_directory, FolderCaseSensitivity(folder)))
+    if (sameFolder(folder, m_directory, folderCaseSensitivity(folder)))
         return;
     m_directory = folder;
     if (m_created)

@@ -7,7 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-QList<FilterEntry> FilterEntries(const QString &filter)
+QList<FilterEntry> filterEntries(const QString &filter)
 {
     QList<FilterEntry> entries;
     const QStringList parts = filter.split(u'|');
@@ -44,7 +44,7 @@ void TFilterComboBox::setFileList(QObject *list)
 
 void TFilterComboBox::Loaded()
 {
-    const QList<FilterEntry> entries = FilterEntries(m_filter);
+    const QList<FilterEntry> entries = filterEntries(m_filter);
     clear();
     m_masks.clear();
     for (const FilterEntry &entry : entries) {

@@ -58,4 +58,4 @@ struct FilterEntry
 
 // The entries of a filter text "text|mask|text|mask": pairs separated by
 // "|"; a last text without a mask after it makes no entry.
-QList<FilterEntry> FilterEntries(const QString &filter);
+QList<FilterEntry> filterEntries(const QString &filter);

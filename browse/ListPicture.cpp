@@ -5,7 +5,7 @@
 
 using namespace Qt::StringLiterals;
 
-QIcon ListPicture(const QString &name)
+QIcon listPicture(const QString &name)
 {
     const Renditions pictures = Renditions::fromFile(u":/assets/%1.bmp"_s.arg(name));
     if (pictures.isNull())

@@ -8,4 +8,4 @@
 // lower-left colour transparent, drawn the same on a highlighted entry (not
 // tinted), with its renditions for denser screens. Null when the resource is
 // missing.
-QIcon ListPicture(const QString &name);
+QIcon listPicture(const QString &name);

@@ -6,7 +6,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString lineBreak = u"\r\n"_s;
+const QString LineBreak = u"\r\n"_s;
 }
 
 TMemo::TMemo(QWidget *parent) : TControl<QWidget>(parent)
@@ -30,12 +30,12 @@ void TMemo::addLine(const QString &line)
 
 QStringList TMemo::Lines() const
 {
-    return m_text.text().split(lineBreak);
+    return m_text.text().split(LineBreak);
 }
 
 void TMemo::setLines(const QStringList &lines)
 {
-    setText(lines.join(lineBreak));
+    setText(lines.join(LineBreak));
 }
 
 void TMemo::setWordWrap(bool on)
@@ -48,5 +48,5 @@ void TMemo::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const int flags = Qt::AlignLeft | Qt::AlignTop | (m_wordWrap ? Qt::TextWordWrap : 0);
-    painter.drawText(rect().adjusted(2, 2, -2, -2), flags, QString(m_text.text()).replace(lineBreak, u"\n"_s));
+    painter.drawText(rect().adjusted(2, 2, -2, -2), flags, QString(m_text.text()).replace(LineBreak, u"\n"_s));
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr qsizetype maxDocNameLength = 31;
+constexpr qsizetype MaxDocNameLength = 31;
 
 // The printing system's abort callback ran the window's waiting messages while
 // pages were handed over; here the job's owner does the same, so the window
@@ -98,7 +98,7 @@ void TPrinter::BeginDoc()
     if (Printing())
         throw EPrinter(Messages::printing());
     QPrinter &device = printer();
-    device.setDocName(m_title.left(maxDocNameLength));
+    device.setDocName(m_title.left(MaxDocNameLength));
     auto surface = std::make_unique<QPainter>();
     if (!surface->begin(&device))
         throw EPrinter(Messages::invalidPrinter());

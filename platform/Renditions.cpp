@@ -22,10 +22,10 @@ QString renditionPath(const QString &path, int scale)
 }
 
 // The densest renditions looked for.
-constexpr int kLargestScale = 3;
+constexpr int LargestScale = 3;
 
 // Pictures kept per picture file: a few sizes and densities; beyond that the oldest goes.
-constexpr qsizetype kKeptPictures = 8;
+constexpr qsizetype KeptPictures = 8;
 
 } // namespace
 
@@ -60,7 +60,7 @@ struct Renditions::Made
     {
         const QMutexLocker locker(&lock);
         pictures.prepend({key, picture});
-        if (pictures.size() > kKeptPictures)
+        if (pictures.size() > KeptPictures)
             pictures.removeLast();
     }
 };
@@ -92,7 +92,7 @@ Renditions Renditions::fromFile(const QString &path)
     if (out.isNull())
         return out;
     out.m_path = path;
-    for (int scale = 2; scale <= kLargestScale; ++scale) {
+    for (int scale = 2; scale <= LargestScale; ++scale) {
         if (QFile::exists(renditionPath(path, scale)))
             out.m_scales.append(scale);
     }
@@ -149,7 +149,7 @@ QList<QPixmap> Renditions::iconPixmaps(const QRect &area) const
 {
     const QSize base = area.isEmpty() ? m_picture.size() : area.size();
     QList<QPixmap> out;
-    for (int density = 1; density <= kLargestScale; ++density)
+    for (int density = 1; density <= LargestScale; ++density)
         out.append(QPixmap::fromImage(drawn(density, base * density, area, true)));
     return out;
 }

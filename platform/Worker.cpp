@@ -22,7 +22,7 @@ std::function<void()> s_startHook;
 std::function<void()> s_busyHook;
 
 // How often the waiting thread looks whether the work has ended.
-constexpr std::chrono::milliseconds pollEvery{5};
+constexpr std::chrono::milliseconds PollEvery{5};
 
 enum class WaitEnd { Finished, Escape, Closing };
 
@@ -34,7 +34,7 @@ class ModalWait : public QObject
 public:
     explicit ModalWait(WorkerState &state) : m_state(state)
     {
-        m_poll.setInterval(pollEvery);
+        m_poll.setInterval(PollEvery);
         m_poll.callOnTimeout(this, [this] {
             if (m_state.finishedWithin(std::chrono::milliseconds(0)))
                 end(WaitEnd::Finished);
@@ -49,7 +49,7 @@ public:
 
     WaitEnd run(std::chrono::milliseconds alreadyWaited)
     {
-        m_busy.start(std::max(worker::busyAfter - alreadyWaited, std::chrono::milliseconds(0)));
+        m_busy.start(std::max(worker::BusyAfter - alreadyWaited, std::chrono::milliseconds(0)));
         m_poll.start();
         qApp->installEventFilter(this);
         m_loop.exec(QEventLoop::AllEvents);
@@ -172,10 +172,10 @@ namespace worker {
 
 void waitFor(WorkerState &state)
 {
-    if (state.finishedWithin(quietWait))
+    if (state.finishedWithin(QuietWait))
         return;
     ModalWait wait(state);
-    switch (wait.run(quietWait)) {
+    switch (wait.run(QuietWait)) {
     case WaitEnd::Finished:
         return;
     case WaitEnd::Escape:

@@ -59,10 +59,10 @@ private:
 namespace worker {
 
 // How long the window's thread waits for work before the pointer turns busy.
-inline constexpr std::chrono::milliseconds busyAfter{200};
+inline constexpr std::chrono::milliseconds BusyAfter{200};
 // How long it waits without answering at all: work shorter than this never
 // lets an event through.
-inline constexpr std::chrono::milliseconds quietWait{20};
+inline constexpr std::chrono::milliseconds QuietWait{20};
 
 // Waits on the window's thread for state's work. After quietWait the windows
 // go on painting while input is refused, except Escape, which gives the wait

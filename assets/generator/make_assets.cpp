@@ -38,7 +38,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The 16 colours of the VGA palette, in the order Windows uses for 4-bit bitmaps.
-constexpr std::array<QRgb, 16> kVga = {
+constexpr std::array<QRgb, 16> Vga = {
     qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
     qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
     qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
@@ -50,7 +50,7 @@ enum Vga : std::uint8_t {
     Grey, Red, Lime, Yellow, Blue, Fuchsia, Aqua, White,
 };
 
-constexpr int kPixelsPerMetre = 3780; // 96 dots per inch
+constexpr int PixelsPerMetre = 3780; // 96 dots per inch
 
 // One letter per palette colour in the character maps below; '.' is the picture's background.
 std::uint8_t paletteIndex(char c, std::uint8_t background)
@@ -109,7 +109,7 @@ Indexed disabledCell(const Indexed &normal, std::uint8_t background)
         if (x < 0 || y < 0)
             return false;
         const std::uint8_t v = normal.at(x, y);
-        return v != background && qGray(kVga[v]) < 160;
+        return v != background && qGray(Vga[v]) < 160;
     };
     Indexed out = normal;
     for (int y = 0; y < normal.height; ++y) {
@@ -196,7 +196,7 @@ void putInfoHeader(QByteArray &out, int width, int height, int bitsPerPixel, std
 
 void putPalette(QByteArray &out)
 {
-    for (QRgb c : kVga) {
+    for (QRgb c : Vga) {
         out.append(char(qBlue(c)));
         out.append(char(qGreen(c)));
         out.append(char(qRed(c)));
@@ -232,7 +232,7 @@ QByteArray bmp4(const Indexed &picture, int scale)
     const std::uint32_t offset = 14 + 40 + 16 * 4;
     QByteArray out;
     putFileHeader(out, offset + imageSize, offset);
-    putInfoHeader(out, picture.width, picture.height, 4, imageSize, kPixelsPerMetre * scale, 16);
+    putInfoHeader(out, picture.width, picture.height, 4, imageSize, PixelsPerMetre * scale, 16);
     putPalette(out);
     putPixels4(out, picture);
     return out;
@@ -245,7 +245,7 @@ QByteArray bmp24(const QImage &image, int scale)
     const std::uint32_t offset = 14 + 40;
     QByteArray out;
     putFileHeader(out, offset + imageSize, offset);
-    putInfoHeader(out, image.width(), image.height(), 24, imageSize, kPixelsPerMetre * scale, 0);
+    putInfoHeader(out, image.width(), image.height(), 24, imageSize, PixelsPerMetre * scale, 0);
     for (int y = image.height() - 1; y >= 0; --y) {
         QByteArray row(stride, '\0');
         for (int x = 0; x < image.width(); ++x) {
@@ -305,7 +305,7 @@ QImage iconImage(const Indexed &picture, std::uint8_t clear)
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
             const std::uint8_t v = picture.at(x, y);
-            image.setPixel(x, y, v == clear ? qRgba(0, 0, 0, 0) : kVga[v]);
+            image.setPixel(x, y, v == clear ? qRgba(0, 0, 0, 0) : Vga[v]);
         }
     }
     return image;
@@ -371,7 +371,7 @@ Indexed notepadCell()
 // ---------------------------------------------------------------------------------------------
 // Drive and folder pictures of the folder controls. Teal is drawn transparent: none of them uses it.
 
-constexpr std::uint8_t kListBackground = Teal;
+constexpr std::uint8_t ListBackground = Teal;
 
 Indexed floppyPicture()
 {
@@ -387,7 +387,7 @@ Indexed floppyPicture()
         "KKKKKKKKKKKKK...",
         "................",
         "................",
-    }, kListBackground);
+    }, ListBackground);
 }
 
 Indexed hardPicture()
@@ -404,7 +404,7 @@ Indexed hardPicture()
         "KKKKKKKKKKKKK...",
         "................",
         "................",
-    }, kListBackground);
+    }, ListBackground);
 }
 
 Indexed networkPicture()
@@ -421,7 +421,7 @@ Indexed networkPicture()
         "......K.........",
         "......K.........",
         ".KKKKKKKKKKKKKK.",
-    }, kListBackground);
+    }, ListBackground);
 }
 
 Indexed cdromPicture()
@@ -438,7 +438,7 @@ Indexed cdromPicture()
         "KSSSSSSSSSSSKK..",
         "KKKKKKKKKKKKK...",
         "................",
-    }, kListBackground);
+    }, ListBackground);
 }
 
 Indexed ramPicture()
@@ -455,7 +455,7 @@ Indexed ramPicture()
         "KKKKKKKKKKKKKKKK",
         "................",
         "................",
-    }, kListBackground);
+    }, ListBackground);
 }
 
 Indexed closedFolderPicture()
@@ -476,7 +476,7 @@ Indexed closedFolderPicture()
         "KyyyyyyyyyyyyyK.",
         "KKKKKKKKKKKKKKK.",
         "................",
-    }, kListBackground);
+    }, ListBackground);
 }
 
 Indexed openFolderPicture()
@@ -497,7 +497,7 @@ Indexed openFolderPicture()
         "................",
         "................",
         "................",
-    }, kListBackground);
+    }, ListBackground);
 }
 
 Indexed currentFolderPicture()
@@ -518,13 +518,13 @@ Indexed currentFolderPicture()
         "................",
         "................",
         "................",
-    }, kListBackground);
+    }, ListBackground);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The application icon. Its '.' pixels are transparent: they go to the icon's mask.
 
-constexpr std::uint8_t kIconTransparent = Teal;
+constexpr std::uint8_t IconTransparent = Teal;
 
 Indexed mainIconPicture()
 {
@@ -561,7 +561,7 @@ Indexed mainIconPicture()
         "KKKKKKKKKKKKKKKKK...............",
         ".KKKKKKKKKKKKKKKK...............",
         "................................",
-    }, kIconTransparent);
+    }, IconTransparent);
 }
 
 // The same motif drawn with vectors, for the larger sizes of a desktop icon theme. Coordinates are
@@ -685,12 +685,12 @@ QImage vectorIcon(int size)
 // ---------------------------------------------------------------------------------------------
 // The banner.
 
-constexpr int kBannerWidth = 443;
-constexpr int kBannerHeight = 189;
-const QColor kDarkBlue(0, 34, 68);
-const QColor kMediumBlue(0, 79, 158);
-const QColor kPaleYellow(255, 253, 186);
-const QColor kSalmon(250, 138, 122);
+constexpr int BannerWidth = 443;
+constexpr int BannerHeight = 189;
+const QColor DarkBlue(0, 34, 68);
+const QColor MediumBlue(0, 79, 158);
+const QColor PaleYellow(255, 253, 186);
+const QColor Salmon(250, 138, 122);
 
 QColor mix(const QColor &a, const QColor &b, double t)
 {
@@ -773,7 +773,7 @@ void fillPinholes(QImage &image, int smallestCounter)
             }
             if (!touchesBorder && int(patch.size()) < smallestCounter) {
                 for (const QPoint p : patch)
-                    image.setPixel(p, kDarkBlue.rgb());
+                    image.setPixel(p, DarkBlue.rgb());
             }
         }
     }
@@ -809,7 +809,7 @@ QImage banner(const QString &family, int scale)
 
     // Room around the lettering for its outline and, down and to the right, its extrusion.
     const QPointF depth(5.0, 9.5);
-    const QRectF room(2.0, 2.0, kBannerWidth - 4.0 - depth.x(), kBannerHeight - 4.0 - depth.y());
+    const QRectF room(2.0, 2.0, BannerWidth - 4.0 - depth.x(), BannerHeight - 4.0 - depth.y());
     QTransform fit;
     fit.translate(room.left(), room.top());
     fit.scale(room.width() / bounds.width(), room.height() / bounds.height());
@@ -819,15 +819,15 @@ QImage banner(const QString &family, int scale)
     for (std::size_t i = 0; i < bent.size(); ++i) {
         const double top = arch.radius - tops[i] * arch.stretch;
         QRadialGradient gradient(QPointF(0, 0), top);
-        gradient.setColorAt(arch.radius / top, kSalmon);
-        gradient.setColorAt(1.0, kPaleYellow);
+        gradient.setColorAt(arch.radius / top, Salmon);
+        gradient.setColorAt(1.0, PaleYellow);
         QBrush brush(gradient);
         brush.setTransform(fit);
         letters.push_back({fit.map(bent[i]), brush});
     }
 
-    const int pixelsWide = kBannerWidth * scale;
-    const int pixelsHigh = kBannerHeight * scale;
+    const int pixelsWide = BannerWidth * scale;
+    const int pixelsHigh = BannerHeight * scale;
     QImage art(pixelsWide, pixelsHigh, QImage::Format_ARGB32_Premultiplied);
     art.fill(Qt::transparent);
     QPainter p(&art);
@@ -838,12 +838,12 @@ QImage banner(const QString &family, int scale)
     constexpr int layers = 24;
     for (int k = layers; k >= 1; --k) {
         const double t = double(k) / layers;
-        p.setPen(k == layers ? QPen(kDarkBlue, 1.6) : QPen(Qt::NoPen));
-        p.setBrush(mix(kMediumBlue, kDarkBlue, t));
+        p.setPen(k == layers ? QPen(DarkBlue, 1.6) : QPen(Qt::NoPen));
+        p.setBrush(mix(MediumBlue, DarkBlue, t));
         for (const Letter &letter : letters)
             p.drawPath(letter.face.translated(depth * t));
     }
-    p.setPen(QPen(kDarkBlue, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(DarkBlue, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     for (const Letter &letter : letters) {
         p.setBrush(letter.shading);
         p.drawPath(letter.face);
@@ -953,8 +953,8 @@ int main(int argc, char **argv)
 
         const Indexed icon = mainIconPicture();
         for (int scale : {1, 2})
-            save(dir, renditionName(u"mainicon"_s, u"ico"_s, scale), ico4(enlarged(icon, scale), kIconTransparent));
-        save(dir, u"icon-32.png"_s, png(iconImage(icon, kIconTransparent)));
+            save(dir, renditionName(u"mainicon"_s, u"ico"_s, scale), ico4(enlarged(icon, scale), IconTransparent));
+        save(dir, u"icon-32.png"_s, png(iconImage(icon, IconTransparent)));
         for (int size : {48, 64, 128, 256})
             save(dir, u"icon-%1.png"_s.arg(size), png(vectorIcon(size)));
     } catch (const std::exception &e) {

@@ -82,7 +82,7 @@ OpenedFolder &OpenedFolder::operator=(OpenedFolder &&other) noexcept
     return *this;
 }
 
-QString CurrentFolder()
+QString currentFolder()
 {
     // glibc names a directory deeper than the limit too; it is refused here.
     const std::unique_ptr<char, void (*)(void *)> path(::getcwd(nullptr, 0), std::free);
@@ -96,7 +96,7 @@ QString CurrentFolder()
     return decodeFileName(bytes);
 }
 
-void ChangeFolder(const QString &folder)
+void changeFolder(const QString &folder)
 {
     const std::lock_guard lock(s_moves);
     if (::chdir(systemPath(folder).constData()) != 0)
@@ -122,7 +122,7 @@ OpenedFolder openFolder(const QString &folder)
         throwIoError(errno);
     QString name;
     try {
-        name = CurrentFolder();
+        name = currentFolder();
     } catch (const EInOutError &) {
         goBack();
         throw;
@@ -145,7 +145,7 @@ bool moveInto(const OpenedFolder &folder, const std::function<bool()> &keep)
     return false;
 }
 
-QString EnterFolder(const QString &folder)
+QString enterFolder(const QString &folder)
 {
     const OpenedFolder opened = openFolder(folder);
     moveInto(opened, [] { return true; });

@@ -35,11 +35,11 @@
 
 // The current directory as the system reports it. Throws EInOutError when it
 // has no name (removed, out of reach) or its path is over the limit.
-QString CurrentFolder();
+QString currentFolder();
 
 // Makes folder the current directory. Throws EInOutError with the code of
 // the system's error when that fails; the current directory is then unchanged.
-void ChangeFolder(const QString &folder);
+void changeFolder(const QString &folder);
 
 // A folder looked up and checked for entering, held by its descriptor, so
 // that it can be read by its name before the process moves into it.
@@ -60,7 +60,7 @@ private:
     QString m_name;
 };
 
-// Looks folder up and checks it as EnterFolder() does (search permission, a
+// Looks folder up and checks it as enterFolder() does (search permission, a
 // name within the limit) without staying there: the process moves there and
 // back, under the lock that orders every move of the current directory. The
 // look-up, which a folder that does not answer holds, happens before the lock
@@ -84,7 +84,7 @@ OpenedFolder openDrive(const QString &remembered, const QString &mountPoint);
 // current directory that has lost its search permission stays where it is
 // when folder cannot be entered. Throws EInOutError; returns the new current
 // directory as the system reports it (a link's target, not the link).
-QString EnterFolder(const QString &folder);
+QString enterFolder(const QString &folder);
 
 // The drive change: enters remembered, the folder last shown on the volume,
 // or, when that cannot be entered any more (removed, renamed, locked), the

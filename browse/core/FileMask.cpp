@@ -27,7 +27,7 @@ void foldInto(QStringView text, Out &out)
 
 } // namespace
 
-QStringList MaskPatterns(const QString &mask)
+QStringList maskPatterns(const QString &mask)
 {
     return mask.split(u';');
 }
@@ -84,7 +84,7 @@ bool MaskPattern::matches(QStringView name) const
     return p == patternSize;
 }
 
-bool MatchesPattern(QStringView name, QStringView pattern)
+bool matchesPattern(QStringView name, QStringView pattern)
 {
     return MaskPattern(pattern).matches(name);
 }

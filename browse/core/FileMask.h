@@ -9,7 +9,7 @@
 // The patterns of a mask: the text cut at each ";", in order, each exactly
 // as written (blanks kept, empty ones kept). "*.txt;*.*" gives two patterns,
 // "*.txt;" gives "*.txt" and an empty one, "" gives one empty pattern.
-QStringList MaskPatterns(const QString &mask);
+QStringList maskPatterns(const QString &mask);
 
 // One pattern of a mask, prepared for matching many names. "*" matches any
 // run of characters, "?" exactly one, every other character itself with case
@@ -31,4 +31,4 @@ private:
 };
 
 // Whether name matches pattern, as MaskPattern does.
-bool MatchesPattern(QStringView name, QStringView pattern);
+bool matchesPattern(QStringView name, QStringView pattern);

@@ -97,7 +97,7 @@ struct Pass
 
 QString FitPathToWidth(const QString &path, const TextMeasure &measure, int width, PathStyle style)
 {
-    const QChar separator = PathSeparator(style);
+    const QChar separator = pathSeparator(style);
     const QString marker = u"..."_s + separator;
     const QString rootedMarker = separator + marker;
 

@@ -25,7 +25,7 @@ qsizetype drivePartLength(QStringView folder, PathStyle style)
 // The levels below the root, in order.
 QList<QStringView> levelsOf(QStringView folder, PathStyle style)
 {
-    const QChar separator = PathSeparator(style);
+    const QChar separator = pathSeparator(style);
     QStringView rest = folder.mid(drivePartLength(folder, style));
     if (rest.startsWith(separator))
         rest = rest.mid(1);
@@ -34,30 +34,30 @@ QList<QStringView> levelsOf(QStringView folder, PathStyle style)
 
 } // namespace
 
-QChar PathSeparator(PathStyle style)
+QChar pathSeparator(PathStyle style)
 {
     return style == PathStyle::Windows ? QChar(u'\\') : QChar(u'/');
 }
 
-QString DrivePart(QStringView folder, PathStyle style)
+QString drivePart(QStringView folder, PathStyle style)
 {
     return folder.left(drivePartLength(folder, style)).toString();
 }
 
-QString RootOf(QStringView folder, PathStyle style)
+QString rootOf(QStringView folder, PathStyle style)
 {
-    return DrivePart(folder, style) + PathSeparator(style);
+    return drivePart(folder, style) + pathSeparator(style);
 }
 
-QList<FolderEntry> PathEntries(QStringView currentFolder, PathStyle style)
+QList<FolderEntry> pathEntries(QStringView currentFolder, PathStyle style)
 {
-    const QChar separator = PathSeparator(style);
+    const QChar separator = pathSeparator(style);
     QList<FolderEntry> entries;
     QStringView rest = currentFolder;
     int depth = 0;
     const bool network = isNetworkPath(currentFolder, style);
     if (network) {
-        const QString root = RootOf(currentFolder, style);
+        const QString root = rootOf(currentFolder, style);
         entries.append({root, FolderEntryKind::Open, depth++});
         rest = currentFolder.size() > root.size() ? currentFolder.mid(root.size()) : QStringView();
     }
@@ -78,7 +78,7 @@ QList<FolderEntry> PathEntries(QStringView currentFolder, PathStyle style)
     return entries;
 }
 
-void AppendSubfolders(QList<FolderEntry> &entries, const QStringList &names)
+void appendSubfolders(QList<FolderEntry> &entries, const QStringList &names)
 {
     int depth = 0;
     for (const FolderEntry &entry : std::as_const(entries)) {
@@ -90,13 +90,13 @@ void AppendSubfolders(QList<FolderEntry> &entries, const QStringList &names)
         entries.append({name, FolderEntryKind::Closed, depth});
 }
 
-QString EntryPath(QStringView currentFolder, const QList<FolderEntry> &entries, qsizetype k,
+QString entryPath(QStringView currentFolder, const QList<FolderEntry> &entries, qsizetype k,
                   PathStyle style)
 {
     if (k == 0)
-        return RootOf(currentFolder, style);
+        return rootOf(currentFolder, style);
     const FolderEntry &entry = entries.at(k);
-    const QChar separator = PathSeparator(style);
+    const QChar separator = pathSeparator(style);
     switch (entry.kind) {
     case FolderEntryKind::Closed:
         if (currentFolder.endsWith(separator))
@@ -108,7 +108,7 @@ QString EntryPath(QStringView currentFolder, const QList<FolderEntry> &entries, 
         break;
     }
     const QList<QStringView> levels = levelsOf(currentFolder, style);
-    QString path = DrivePart(currentFolder, style);
+    QString path = drivePart(currentFolder, style);
     for (qsizetype i = 0; i < k && i < levels.size(); ++i) {
         path += separator;
         path += levels[i];
@@ -116,7 +116,7 @@ QString EntryPath(QStringView currentFolder, const QList<FolderEntry> &entries, 
     return path;
 }
 
-bool SameFolder(QStringView a, QStringView b, Qt::CaseSensitivity volumeCase)
+bool sameFolder(QStringView a, QStringView b, Qt::CaseSensitivity volumeCase)
 {
     return a.compare(b, volumeCase) == 0;
 }

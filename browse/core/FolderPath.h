@@ -15,15 +15,15 @@ enum class PathStyle { Windows, Posix };
 inline constexpr PathStyle HostPathStyle = PathStyle::Posix;
 
 // "\" for Windows, "/" for POSIX.
-QChar PathSeparator(PathStyle style);
+QChar pathSeparator(PathStyle style);
 
 // The drive part: "C:" or "\\srv\share" in the Windows form, empty in the
 // POSIX form.
-QString DrivePart(QStringView folder, PathStyle style);
+QString drivePart(QStringView folder, PathStyle style);
 
 // The root of the folder's drive: the drive part and a separator
 // ("C:\", "\\srv\share\", "/").
-QString RootOf(QStringView folder, PathStyle style);
+QString rootOf(QStringView folder, PathStyle style);
 
 // An entry of the folder list: Open for the root and each level above the
 // current folder, Current for the current folder, Closed for its subfolders.
@@ -44,19 +44,19 @@ struct FolderEntry
 // subfolders. "C:\Program Files\Tools" gives "C:\" and "Program Files"
 // (open), "Tools" (current); "\\srv\data\" gives "\\srv\data\" (open) alone;
 // "/home/ann" gives "/" and "home" (open), "ann" (current).
-QList<FolderEntry> PathEntries(QStringView currentFolder, PathStyle style);
+QList<FolderEntry> pathEntries(QStringView currentFolder, PathStyle style);
 
 // Appends the subfolders, in the order given, as closed entries below the
 // last path entry.
-void AppendSubfolders(QList<FolderEntry> &entries, const QStringList &names);
+void appendSubfolders(QList<FolderEntry> &entries, const QStringList &names);
 
 // The full path that entry k of the list stands for: the root for entry 0,
 // the current folder for its own entry, the current folder and the name for
 // a subfolder, and the drive part with the first k levels for an open entry
 // (entry 1 of C:\A\B\C is C:\A). k must be an index of entries.
-QString EntryPath(QStringView currentFolder, const QList<FolderEntry> &entries, qsizetype k,
+QString entryPath(QStringView currentFolder, const QList<FolderEntry> &entries, qsizetype k,
                   PathStyle style);
 
 // Whether two folder paths name the same folder on a volume of the given
 // case sensitivity.
-bool SameFolder(QStringView a, QStringView b, Qt::CaseSensitivity volumeCase);
+bool sameFolder(QStringView a, QStringView b, Qt::CaseSensitivity volumeCase);

@@ -217,10 +217,10 @@ void sortIndices(QList<quint32> &indices, const ScannedNames &names, const NameO
 
 } // namespace
 
-FileNameList ReadFileList(const QString &folder, const QString &mask, const QLocale &locale)
+FileNameList readFileList(const QString &folder, const QString &mask, const QLocale &locale)
 {
     QList<MaskPattern> patterns;
-    for (const QString &text : MaskPatterns(mask)) {
+    for (const QString &text : maskPatterns(mask)) {
         MaskPattern pattern(text);
         if (!pattern.matchesNothing())
             patterns.append(std::move(pattern));
@@ -236,7 +236,7 @@ FileNameList ReadFileList(const QString &folder, const QString &mask, const QLoc
                 items.append(quint32(i));
         }
     }
-    ShowControlCharacters(names.chars);
+    showControlCharacters(names.chars);
     sortIndices(items, names, NameOrder(locale));
     names.bytes = QByteArray();
     names.byteEnds = QList<quint32>();
@@ -265,12 +265,12 @@ FileNameList ReadFileList(const QString &folder, const QString &mask, const QLoc
     return FileNameList(std::move(names.chars), std::move(items), std::move(lengths));
 }
 
-QStringList ReadSubfolders(const QString &folder, Qt::CaseSensitivity volumeCase, const QLocale &locale)
+QStringList readSubfolders(const QString &folder, Qt::CaseSensitivity volumeCase, const QLocale &locale)
 {
     ScannedNames names = scanFolder(folder, EntryKind::Folders);
     // Sorted as shown; the shown text has the same length as the name.
     const QString onDisk = names.chars;
-    ShowControlCharacters(names.chars);
+    showControlCharacters(names.chars);
     QList<quint32> order(names.size());
     std::iota(order.begin(), order.end(), 0u);
     const NameOrder nameOrder(locale);

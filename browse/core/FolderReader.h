@@ -13,12 +13,12 @@
 // Entries are only listed, never opened. For each pattern of the mask in
 // turn, every matching entry is added, so a name matched by two patterns
 // stands twice, side by side. Each item is the name decoded without loss
-// (decodeFileName()) with its control characters as DisplayName() shows
+// (decodeFileName()) with its control characters as displayName() shows
 // them, sorted by NameOrder for locale; names that compare equal keep the order
 // of their bytes. A folder that cannot be read gives an empty list, no error. A
 // folder whose names hold more than 4 G bytes in all cannot be listed:
 // EOutOfResources ("Impossible d'insérer une ligne").
-FileNameList ReadFileList(const QString &folder, const QString &mask,
+FileNameList readFileList(const QString &folder, const QString &mask,
                           const QLocale &locale = QLocale());
 
 // The subfolders of a folder for the folder list: folders and links to
@@ -26,7 +26,7 @@ FileNameList ReadFileList(const QString &folder, const QString &mask,
 // volume, of names that compare equal only the first by bytes is kept; on a
 // case-sensitive one "Docs" and "docs" are two folders and both stay, side by
 // side in the order of their bytes. The names are returned as they are on
-// disk, decoded without loss (see DisplayName() for showing them). A folder that cannot be read
-// has no subfolders; names beyond 4 G bytes as for ReadFileList().
-QStringList ReadSubfolders(const QString &folder, Qt::CaseSensitivity volumeCase,
+// disk, decoded without loss (see displayName() for showing them). A folder that cannot be read
+// has no subfolders; names beyond 4 G bytes as for readFileList().
+QStringList readSubfolders(const QString &folder, Qt::CaseSensitivity volumeCase,
                            const QLocale &locale = QLocale());

@@ -6,11 +6,11 @@
 
 FolderVisit readFolder(const QString &folder, const VisitRequest &request)
 {
-    FolderVisit visit{folder, FolderCaseSensitivity(folder), std::nullopt, std::nullopt};
+    FolderVisit visit{folder, folderCaseSensitivity(folder), std::nullopt, std::nullopt};
     if (request.subfolders)
-        visit.subfolders = ReadSubfolders(folder, visit.caseSensitivity, request.locale);
+        visit.subfolders = readSubfolders(folder, visit.caseSensitivity, request.locale);
     if (request.fileMask)
-        visit.files = ReadFileList(folder, *request.fileMask, request.locale);
+        visit.files = readFileList(folder, *request.fileMask, request.locale);
     return visit;
 }
 

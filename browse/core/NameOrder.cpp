@@ -42,14 +42,14 @@ int NameOrder::compare(QStringView a, QStringView b) const
     return m_plain ? compareFolded(a, b) : m_collator.compare(a, b);
 }
 
-QString DisplayName(const QString &name)
+QString displayName(const QString &name)
 {
     QString shown = name;
-    ShowControlCharacters(shown);
+    showControlCharacters(shown);
     return shown;
 }
 
-void ShowControlCharacters(QString &text)
+void showControlCharacters(QString &text)
 {
     const auto isControl = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; };
     if (std::any_of(text.cbegin(), text.cend(), isControl))

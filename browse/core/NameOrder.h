@@ -30,8 +30,8 @@ private:
 
 // The text a name is shown, printed and written with: each control character
 // (below U+0020, and U+007F) replaced by "?", so one name is one line.
-QString DisplayName(const QString &name);
+QString displayName(const QString &name);
 
 // The same in place, for a buffer of many names; text is left shared when
 // it holds no control character.
-void ShowControlCharacters(QString &text);
+void showControlCharacters(QString &text);

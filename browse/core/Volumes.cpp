@@ -142,7 +142,7 @@ bool MountEntry::readOnly() const
     return options.split(',').contains("ro");
 }
 
-QList<MountEntry> ParseMountInfo(QByteArrayView text)
+QList<MountEntry> parseMountInfo(QByteArrayView text)
 {
     QList<MountEntry> mounts;
     for (const QByteArray &line : QByteArray(text.data(), text.size()).split('\n')) {
@@ -172,7 +172,7 @@ QList<MountEntry> ParseMountInfo(QByteArrayView text)
     return mounts;
 }
 
-bool IsUserDrive(const MountEntry &mount)
+bool isUserDrive(const MountEntry &mount)
 {
     if (mount.mountPoint == u"/")
         return true;
@@ -195,7 +195,7 @@ bool IsUserDrive(const MountEntry &mount)
     return true;
 }
 
-DriveKind KindOfMount(const MountEntry &mount, bool removableDevice)
+DriveKind kindOfMount(const MountEntry &mount, bool removableDevice)
 {
     if (isNetworkFileSystem(mount.fsType))
         return DriveKind::Network;
@@ -206,16 +206,16 @@ DriveKind KindOfMount(const MountEntry &mount, bool removableDevice)
     return removableDevice ? DriveKind::Removable : DriveKind::Fixed;
 }
 
-Qt::CaseSensitivity FileSystemCaseSensitivity(QByteArrayView fsType)
+Qt::CaseSensitivity fileSystemCaseSensitivity(QByteArrayView fsType)
 {
     return oneOf(fsType, {"vfat", "msdos", "exfat", "ntfs", "ntfs3", "cifs", "smb3", "smbfs", "fuseblk"})
         ? Qt::CaseInsensitive
         : Qt::CaseSensitive;
 }
 
-QList<Volume> VolumesFromMountInfo(QByteArrayView mountInfo, const DeviceProbe &probe)
+QList<Volume> volumesFromMountInfo(QByteArrayView mountInfo, const DeviceProbe &probe)
 {
-    const QList<MountEntry> mounts = ParseMountInfo(mountInfo);
+    const QList<MountEntry> mounts = parseMountInfo(mountInfo);
     // The last mount on each mount point, found in one pass.
     QHash<QString, qsizetype> lastOnMountPoint;
     lastOnMountPoint.reserve(mounts.size());
@@ -225,13 +225,13 @@ QList<Volume> VolumesFromMountInfo(QByteArrayView mountInfo, const DeviceProbe &
     QList<Volume> volumes;
     for (qsizetype i = 0; i < mounts.size(); ++i) {
         const MountEntry &mount = mounts[i];
-        if (lastOnMountPoint.value(mount.mountPoint) != i || !IsUserDrive(mount))
+        if (lastOnMountPoint.value(mount.mountPoint) != i || !isUserDrive(mount))
             continue;
         Volume volume;
         volume.mountPoint = mount.mountPoint;
-        volume.kind = KindOfMount(mount, probe.isRemovable(mount));
+        volume.kind = kindOfMount(mount, probe.isRemovable(mount));
         volume.fsType = mount.fsType;
-        volume.caseSensitivity = FileSystemCaseSensitivity(mount.fsType);
+        volume.caseSensitivity = fileSystemCaseSensitivity(mount.fsType);
         if (volume.kind == DriveKind::Network)
             volume.networkSource = mount.source;
         if (volume.kind != DriveKind::Removable && volume.networkSource.isEmpty())
@@ -245,7 +245,7 @@ QList<Volume> VolumesFromMountInfo(QByteArrayView mountInfo, const DeviceProbe &
     return volumes;
 }
 
-QList<Volume> ReadVolumes()
+QList<Volume> readVolumes()
 {
     const QByteArray text = thisMachineMountInfo();
     const QHash<dev_t, QString> labels = labelsByDevice();
@@ -253,10 +253,10 @@ QList<Volume> ReadVolumes()
         isRemovableDevice,
         [&labels](const MountEntry &mount) { return labelOfMount(labels, mount); },
     };
-    return VolumesFromMountInfo(text, probe);
+    return volumesFromMountInfo(text, probe);
 }
 
-QString DriveEntryText(const Volume &volume)
+QString driveEntryText(const Volume &volume)
 {
     if (volume.kind == DriveKind::Removable)
         return volume.mountPoint;
@@ -265,10 +265,10 @@ QString DriveEntryText(const Volume &volume)
     return volume.mountPoint + u" ["_s + volume.label.toLower() + u']';
 }
 
-MountEntry MountOfFolder(QByteArrayView mountInfo, const QString &folder)
+MountEntry mountOfFolder(QByteArrayView mountInfo, const QString &folder)
 {
     MountEntry found;
-    for (const MountEntry &mount : ParseMountInfo(mountInfo)) {
+    for (const MountEntry &mount : parseMountInfo(mountInfo)) {
         // A later mount on the same mount point hides the earlier one.
         if (containsFolder(mount.mountPoint, folder) && mount.mountPoint.size() >= found.mountPoint.size())
             found = mount;
@@ -276,9 +276,9 @@ MountEntry MountOfFolder(QByteArrayView mountInfo, const QString &folder)
     return found;
 }
 
-qsizetype DriveOfFolder(const QList<Volume> &drives, QByteArrayView mountInfo, const QString &folder)
+qsizetype driveOfFolder(const QList<Volume> &drives, QByteArrayView mountInfo, const QString &folder)
 {
-    const QString mountPoint = MountOfFolder(mountInfo, folder).mountPoint;
+    const QString mountPoint = mountOfFolder(mountInfo, folder).mountPoint;
     for (qsizetype i = 0; i < drives.size(); ++i) {
         if (!mountPoint.isEmpty() && drives[i].mountPoint == mountPoint)
             return i;
@@ -286,12 +286,12 @@ qsizetype DriveOfFolder(const QList<Volume> &drives, QByteArrayView mountInfo, c
     return -1;
 }
 
-qsizetype DriveOfFolder(const QList<Volume> &drives, const QString &folder)
+qsizetype driveOfFolder(const QList<Volume> &drives, const QString &folder)
 {
-    return DriveOfFolder(drives, thisMachineMountInfo(), folder);
+    return driveOfFolder(drives, thisMachineMountInfo(), folder);
 }
 
-Qt::CaseSensitivity FolderCaseSensitivity(const QString &folder)
+Qt::CaseSensitivity folderCaseSensitivity(const QString &folder)
 {
-    return FileSystemCaseSensitivity(MountOfFolder(thisMachineMountInfo(), folder).fsType);
+    return fileSystemCaseSensitivity(mountOfFolder(thisMachineMountInfo(), folder).fsType);
 }

@@ -30,7 +30,7 @@ struct MountEntry
 
 // The mounts listed in the text of a mountinfo file, in order; lines that
 // cannot be read are skipped.
-QList<MountEntry> ParseMountInfo(QByteArrayView text);
+QList<MountEntry> parseMountInfo(QByteArrayView text);
 
 // Whether a user would pick the mount as a drive: the root file system,
 // other disks and partitions, removable and optical media, network shares,
@@ -45,15 +45,15 @@ QList<MountEntry> ParseMountInfo(QByteArrayView text);
 // - read-only RAM disks: the system's own (secrets handed to a container),
 //   nothing a user works in.
 // "/" is always a drive, whatever its type (an overlay inside a container).
-bool IsUserDrive(const MountEntry &mount);
+bool isUserDrive(const MountEntry &mount);
 
 // Network file systems, then optical media (iso9660, udf, /dev/sr*), RAM
 // disks (tmpfs, ramfs), then removable or fixed as the device says.
-DriveKind KindOfMount(const MountEntry &mount, bool removableDevice);
+DriveKind kindOfMount(const MountEntry &mount, bool removableDevice);
 
 // Case-insensitive for vfat, msdos, exfat, ntfs, ntfs3, cifs/smb3 and
 // fuseblk (ntfs-3g) volumes; case-sensitive otherwise.
-Qt::CaseSensitivity FileSystemCaseSensitivity(QByteArrayView fsType);
+Qt::CaseSensitivity fileSystemCaseSensitivity(QByteArrayView fsType);
 
 struct Volume
 {
@@ -78,31 +78,31 @@ struct DeviceProbe
 // The drives of a mountinfo text, sorted by mount point ("/" first). A mount
 // hidden by a later one on the same mount point is not a drive; "/" is added
 // as a fixed drive if the text has none.
-QList<Volume> VolumesFromMountInfo(QByteArrayView mountInfo, const DeviceProbe &probe);
+QList<Volume> volumesFromMountInfo(QByteArrayView mountInfo, const DeviceProbe &probe);
 
 // The drives of this machine: /proc/self/mountinfo, removable as
 // /sys/block/<device>/removable says, labels as the links of
 // /dev/disk/by-label name them. Linear in the number of mounts.
-QList<Volume> ReadVolumes();
+QList<Volume> readVolumes();
 
 // The text of the drive selector's entry: the mount point, a blank and
 // "[label]" in lower case ("[]" without a label); for a network volume its
 // source in lower case instead; a removable drive shows its mount point alone.
-QString DriveEntryText(const Volume &volume);
+QString driveEntryText(const Volume &volume);
 
 // The mount that holds folder among the mounts of a mountinfo text: of the
 // mounts not hidden by a later one on the same mount point, the one with the
 // longest mount point that contains folder. An empty mount point when none
 // does.
-MountEntry MountOfFolder(QByteArrayView mountInfo, const QString &folder);
+MountEntry mountOfFolder(QByteArrayView mountInfo, const QString &folder);
 
 // The index of the drive of folder: the drive whose mount point is that of
 // the folder's mount; -1 when that mount is not among drives (a system mount,
 // or one made after the drives were read).
-qsizetype DriveOfFolder(const QList<Volume> &drives, QByteArrayView mountInfo, const QString &folder);
+qsizetype driveOfFolder(const QList<Volume> &drives, QByteArrayView mountInfo, const QString &folder);
 
 // The same with this machine's mounts as they are now.
-qsizetype DriveOfFolder(const QList<Volume> &drives, const QString &folder);
+qsizetype driveOfFolder(const QList<Volume> &drives, const QString &folder);
 
 // The case sensitivity of the volume that holds folder now.
-Qt::CaseSensitivity FolderCaseSensitivity(const QString &folder);
+Qt::CaseSensitivity folderCaseSensitivity(const QString &folder);

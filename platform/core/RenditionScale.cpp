@@ -6,7 +6,7 @@
 namespace {
 
 // Device pixel ratios such as 1.25 reach us with rounding noise.
-constexpr double kTolerance = 1e-3;
+constexpr double Tolerance = 1e-3;
 
 } // namespace
 
@@ -15,11 +15,11 @@ int renditionScale(const QList<int> &scales, double density)
     if (scales.isEmpty())
         return 1;
     for (int scale : scales) {
-        if (scale >= density - kTolerance)
+        if (scale >= density - Tolerance)
             return scale;
     }
     const double whole = std::round(density);
-    if (std::abs(density - whole) < kTolerance) {
+    if (std::abs(density - whole) < Tolerance) {
         for (auto it = scales.crbegin(); it != scales.crend(); ++it) {
             if (std::fmod(whole, *it) == 0)
                 return *it;

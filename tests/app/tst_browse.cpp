@@ -269,7 +269,7 @@ class TestBrowse : public QObject
         QCOMPARE(cwdBytes(), encodeFileName(folder));
         const QFontMetrics metrics(form->Label2->font());
         QCOMPARE(form->Label2->Caption(),
-                 FitPathToWidth(DisplayName(folder),
+                 FitPathToWidth(displayName(folder),
                                 [&](const QString &t) { return metrics.horizontalAdvance(visibleText(t)); },
                                 form->Label2->width()));
 
@@ -708,7 +708,7 @@ private Q_SLOTS:
         QVERIFY2(combo->itemText(0).startsWith(u"/ ["_s), qPrintable(combo->itemText(0)));
         QVERIFY(combo->itemText(0).endsWith(u']'));
         for (int i = 0; i < combo->count(); ++i) {
-            QCOMPARE(combo->itemText(i), DriveEntryText(volumes[i]));
+            QCOMPARE(combo->itemText(i), driveEntryText(volumes[i]));
             QCOMPARE(combo->itemIcon(i).availableSizes().value(0), QSize(16, 11));
         }
         QVERIFY(!combo->isEditable());

@@ -23,7 +23,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QColor navy(0, 0, 128);
+const QColor Navy(0, 0, 128);
 
 QImage shot(QWidget *widget)
 {
@@ -143,7 +143,7 @@ private Q_SLOTS:
         int navyPixels = 0;
         for (int y = 0; y < painted.height(); ++y) {
             for (int x = 0; x < painted.width(); ++x)
-                navyPixels += painted.pixelColor(x, y) == navy;
+                navyPixels += painted.pixelColor(x, y) == Navy;
         }
         const double share = double(navyPixels) / (painted.width() * painted.height());
         QVERIFY2(share > 0.5 && share < 0.85, qPrintable(QString::number(share)));

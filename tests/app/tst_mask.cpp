@@ -23,9 +23,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList allNames{u" lead.txt"_s, u"a.txt"_s, u"b.exe"_s, u"c.doc"_s, u"d.TXT"_s, u"tail.txt "_s};
-const QStringList txtNames{u" lead.txt"_s, u"a.txt"_s, u"d.TXT"_s};
-const QStringList exeNames{u"b.exe"_s};
+const QStringList AllNames{u" lead.txt"_s, u"a.txt"_s, u"b.exe"_s, u"c.doc"_s, u"d.TXT"_s, u"tail.txt "_s};
+const QStringList TxtNames{u" lead.txt"_s, u"a.txt"_s, u"d.TXT"_s};
+const QStringList ExeNames{u"b.exe"_s};
 
 QStringList sorted(QStringList names)
 {
@@ -40,7 +40,7 @@ class MaskWindow
 public:
     MaskWindow()
     {
-        for (const QString &name : allNames) {
+        for (const QString &name : AllNames) {
             QFile file(m_dir.filePath(name));
             if (!file.open(QIODevice::WriteOnly))
                 qFatal("cannot create %s", qPrintable(file.fileName()));
@@ -207,25 +207,25 @@ void TestMask::steps_data()
     QTest::addColumn<QString>("message");
 
     const QString all = u"*.*"_s;
-    QTest::newRow("start-up") << QStringList{} << all << true << all << 0 << allNames << 0 << QString();
-    QTest::newRow("click in the box") << QStringList{u"click Edit1"_s} << all << false << all << 0 << allNames << 0
+    QTest::newRow("start-up") << QStringList{} << all << true << all << 0 << AllNames << 0 << QString();
+    QTest::newRow("click in the box") << QStringList{u"click Edit1"_s} << all << false << all << 0 << AllNames << 0
                                       << QString();
     QTest::newRow("click on the covered Ok spot goes to the box")
-        << QStringList{u"click SpeedButton1"_s} << all << false << all << 0 << allNames << 0 << QString();
+        << QStringList{u"click SpeedButton1"_s} << all << false << all << 0 << AllNames << 0 << QString();
     QTest::newRow("typing narrows, the mask waits")
-        << QStringList{u"click Edit1"_s, u"type *.txt"_s} << u"*.txt"_s << false << all << 0 << allNames << 0
+        << QStringList{u"click Edit1"_s, u"type *.txt"_s} << u"*.txt"_s << false << all << 0 << AllNames << 0
         << QString();
     QTest::newRow("typing then Ok") << QStringList{u"click Edit1"_s, u"type *.txt"_s, u"click SpeedButton1"_s}
-                                    << u"*.txt"_s << true << u"*.txt"_s << 1 << txtNames << 1 << QString();
+                                    << u"*.txt"_s << true << u"*.txt"_s << 1 << TxtNames << 1 << QString();
     QTest::newRow("typing then Tab") << QStringList{u"click Edit1"_s, u"type *.exe"_s, u"tab"_s} << u"*.exe"_s
-                                     << true << u"*.exe"_s << 2 << exeNames << 1 << QString();
+                                     << true << u"*.exe"_s << 2 << ExeNames << 1 << QString();
     QTest::newRow("typing then a click on the file list")
         << QStringList{u"click Edit1"_s, u"type *.doc"_s, u"click FileListBox1"_s} << u"*.doc"_s << true
         << u"*.doc"_s << 0 << QStringList{u"c.doc"_s} << 1 << QString();
     QTest::newRow("capitals while the mask is *.txt")
         << QStringList{u"click Edit1"_s, u"type *.txt"_s, u"click SpeedButton1"_s, u"click Edit1"_s,
                        u"type *.TXT"_s, u"click SpeedButton1"_s}
-        << u"*.TXT"_s << true << u"*.TXT"_s << 1 << txtNames << 2 << QString();
+        << u"*.TXT"_s << true << u"*.TXT"_s << 1 << TxtNames << 2 << QString();
     QTest::newRow("leading blank") << QStringList{u"click Edit1"_s, u"type  *.txt"_s, u"click SpeedButton1"_s}
                                    << u" *.txt"_s << true << u" *.txt"_s << 0 << QStringList{u" lead.txt"_s} << 1
                                    << QString();
@@ -233,53 +233,53 @@ void TestMask::steps_data()
                                     << u"*.txt "_s << true << u"*.txt "_s << 0 << QStringList{u"tail.txt "_s} << 1
                                     << QString();
     QTest::newRow("two patterns") << QStringList{u"click Edit1"_s, u"type *.txt;*.exe"_s, u"click SpeedButton1"_s}
-                                  << u"*.txt;*.exe"_s << true << u"*.txt;*.exe"_s << 0 << txtNames + exeNames << 1
+                                  << u"*.txt;*.exe"_s << true << u"*.txt;*.exe"_s << 0 << TxtNames + ExeNames << 1
                                   << QString();
     QTest::newRow("Tab in and out") << QStringList{u"click FileListBox1"_s, u"tab"_s, u"tab"_s, u"tab"_s} << all
-                                    << true << all << 0 << allNames << 0 << QString();
+                                    << true << all << 0 << AllNames << 0 << QString();
     QTest::newRow("click in the box, then Tab out")
-        << QStringList{u"click Edit1"_s, u"tab"_s} << all << true << all << 0 << allNames << 0 << QString();
+        << QStringList{u"click Edit1"_s, u"tab"_s} << all << true << all << 0 << AllNames << 0 << QString();
     QTest::newRow("Ok, then in view again, Ok again")
         << QStringList{u"click Edit1"_s, u"type *.txt"_s, u"click SpeedButton1"_s, u"click Edit1"_s,
                        u"click SpeedButton1"_s}
-        << u"*.txt"_s << true << u"*.txt"_s << 1 << txtNames << 1 << QString();
+        << u"*.txt"_s << true << u"*.txt"_s << 1 << TxtNames << 1 << QString();
     QTest::newRow("choosing Applications while the box shows *.*")
-        << QStringList{u"choose 2"_s} << u"*.exe"_s << false << u"*.exe"_s << 2 << exeNames << 1 << QString();
+        << QStringList{u"choose 2"_s} << u"*.exe"_s << false << u"*.exe"_s << 2 << ExeNames << 1 << QString();
     QTest::newRow("choosing from the box, which is left first")
-        << QStringList{u"click Edit1"_s, u"choose 2"_s} << u"*.exe"_s << false << u"*.exe"_s << 2 << exeNames << 1
+        << QStringList{u"click Edit1"_s, u"choose 2"_s} << u"*.exe"_s << false << u"*.exe"_s << 2 << ExeNames << 1
         << QString();
     QTest::newRow("arrow key on the closed list")
         << QStringList{u"click FileListBox1"_s, u"tab"_s, u"down"_s} << u"*.txt"_s << false << u"*.txt"_s << 1
-        << txtNames << 1 << QString();
+        << TxtNames << 1 << QString();
     QTest::newRow("two arrow keys") << QStringList{u"click FileListBox1"_s, u"tab"_s, u"down"_s, u"down"_s}
-                                    << u"*.exe"_s << false << u"*.exe"_s << 2 << exeNames << 2 << QString();
+                                    << u"*.exe"_s << false << u"*.exe"_s << 2 << ExeNames << 2 << QString();
     QTest::newRow("arrow key on the opened list")
         << QStringList{u"click FileListBox1"_s, u"tab"_s, u"open"_s, u"down"_s} << u"*.txt"_s << false << u"*.txt"_s
-        << 1 << txtNames << 1 << QString();
+        << 1 << TxtNames << 1 << QString();
     QTest::newRow("arrow keys on the opened list, then Return")
         << QStringList{u"click FileListBox1"_s, u"tab"_s, u"open"_s, u"down"_s, u"down"_s, u"return"_s}
-        << u"*.exe"_s << false << u"*.exe"_s << 2 << exeNames << 2 << QString();
+        << u"*.exe"_s << false << u"*.exe"_s << 2 << ExeNames << 2 << QString();
     QTest::newRow("down and up again on the opened list")
         << QStringList{u"click FileListBox1"_s, u"tab"_s, u"open"_s, u"down"_s, u"up"_s, u"return"_s} << all
-        << false << all << 0 << allNames << 2 << QString();
+        << false << all << 0 << AllNames << 2 << QString();
     QTest::newRow("the mouse over the opened list only highlights")
         << QStringList{u"click FileListBox1"_s, u"tab"_s, u"open"_s, u"hover 2"_s, u"escape"_s} << all << true
-        << all << 0 << allNames << 0 << QString();
+        << all << 0 << AllNames << 0 << QString();
     QTest::newRow("choosing the entry of the typed mask")
         << QStringList{u"click Edit1"_s, u"type *.exe"_s, u"choose 2"_s} << u"*.exe"_s << true << u"*.exe"_s << 2
-        << exeNames << 1 << QString();
+        << ExeNames << 1 << QString();
     QTest::newRow("choosing the entry shown, mask equal")
         << QStringList{u"click Edit1"_s, u"type *.txt"_s, u"click SpeedButton1"_s, u"choose 1"_s} << u"*.txt"_s
-        << true << u"*.txt"_s << 1 << txtNames << 1 << QString();
+        << true << u"*.txt"_s << 1 << TxtNames << 1 << QString();
     QTest::newRow("choosing the entry shown, mask in capitals")
         << QStringList{u"click Edit1"_s, u"type *.txt"_s, u"click SpeedButton1"_s, u"click Edit1"_s,
                        u"type *.TXT"_s, u"click SpeedButton1"_s, u"choose 1"_s}
-        << u"*.txt"_s << false << u"*.txt"_s << 1 << txtNames << 3 << QString();
+        << u"*.txt"_s << false << u"*.txt"_s << 1 << TxtNames << 3 << QString();
     QTest::newRow("folder removed, then Ok")
         << QStringList{u"click Edit1"_s, u"type *.txt"_s, u"remove-folder"_s, u"click SpeedButton1"_s} << u"*.txt"_s
-        << true << u"*.txt"_s << 0 << allNames << 0 << u"Fichier introuvable."_s;
+        << true << u"*.txt"_s << 0 << AllNames << 0 << u"Fichier introuvable."_s;
     QTest::newRow("folder removed, then a choice")
-        << QStringList{u"remove-folder"_s, u"choose 2"_s} << all << true << u"*.exe"_s << 2 << allNames << 0
+        << QStringList{u"remove-folder"_s, u"choose 2"_s} << all << true << u"*.exe"_s << 2 << AllNames << 0
         << u"Fichier introuvable."_s;
 }
 
@@ -355,7 +355,7 @@ void TestMask::errorWhileTheListIsOpen()
     QCOMPARE(form.FilterComboBox1->currentIndex(), 1);
     QCOMPARE(form.FileListBox1->Mask(), u"*.txt"_s);
     QCOMPARE(form.Edit1->text(), u"*.*"_s);
-    QCOMPARE(sorted(form.FileListBox1->Items().toStringList()), sorted(allNames));
+    QCOMPARE(sorted(form.FileListBox1->Items().toStringList()), sorted(AllNames));
 }
 
 void TestMask::tabSelectsWholeTextSoTypingReplacesIt()
@@ -416,7 +416,7 @@ void TestMask::typedMaskIsWrittenByTextButton()
     for (qsizetype i = 2; i < lines.size(); ++i)
         written << QString::fromLatin1(lines[i]).remove(u'\r');
     QCOMPARE(written, form.FileListBox1->Items().toStringList());
-    QCOMPARE(sorted(written), sorted(txtNames));
+    QCOMPARE(sorted(written), sorted(TxtNames));
 }
 
 void TestMask::typedMaskIsPrinted()

@@ -259,7 +259,7 @@ void TestPrintWindow::undecodableNamesPrintedWithReplacement()
     for (const char *name : {"/\xe9t\xe9/f\xe8", "/\xe9t\xe9/f\xe9"})
         QCOMPARE(::close(::creat((folder + name).constData(), 0644)), 0);
     const QString latin1Folder = decodeFileName(folder + "/\xe9t\xe9");
-    window.form().DirectoryListBox1->showDirectory(EnterFolder(latin1Folder));
+    window.form().DirectoryListBox1->showDirectory(enterFolder(latin1Folder));
     QCOMPARE(window.form().FileListBox1->Items().size(), 2);
     const qsizetype before = capturedJobs(m_jobs).size();
 

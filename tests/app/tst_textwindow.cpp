@@ -32,7 +32,7 @@ namespace {
 
 // The user the read-only case runs as when the tests run as root, who may
 // write any file.
-constexpr uid_t unprivileged = 65534;
+constexpr uid_t Unprivileged = 65534;
 
 QByteArray readAll(const QString &path)
 {
@@ -352,8 +352,8 @@ void TestTextWindow::readOnlyTargetIsRefused()
     QStringList command{QCoreApplication::applicationFilePath()};
     if (::geteuid() == 0) {
         for (const QString &path : {home.path(), listed, listed + u"/a.txt"_s, outFolder, target})
-            QVERIFY(::chown(QFile::encodeName(path).constData(), unprivileged, unprivileged) == 0);
-        const QString id = QString::number(unprivileged);
+            QVERIFY(::chown(QFile::encodeName(path).constData(), Unprivileged, Unprivileged) == 0);
+        const QString id = QString::number(Unprivileged);
         command = QStringList{u"setpriv"_s, u"--reuid="_s + id, u"--regid="_s + id, u"--clear-groups"_s} + command;
     }
     QProcess child;

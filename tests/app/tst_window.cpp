@@ -31,12 +31,12 @@ Q_DECLARE_METATYPE(Qt::Key)
 
 namespace {
 
-const QColor navy(0, 0, 128);
-const QColor yellow(255, 255, 0);
-const QColor white(255, 255, 255);
-const QColor black(0, 0, 0);
-const QColor olive(128, 128, 0);
-const QColor purple(128, 0, 128);
+const QColor Navy(0, 0, 128);
+const QColor Yellow(255, 255, 0);
+const QColor White(255, 255, 255);
+const QColor Black(0, 0, 0);
+const QColor Olive(128, 128, 0);
+const QColor Purple(128, 0, 128);
 
 // The system's window-text colour, which the window font asks for.
 QColor windowText()
@@ -67,7 +67,7 @@ QPair<int, int> inkColumns(const QImage &image)
     int right = -1;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            if (image.pixelColor(x, y) != navy) {
+            if (image.pixelColor(x, y) != Navy) {
                 left = qMin(left, x);
                 right = qMax(right, x);
             }
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(form->pos(), QPoint(192, 110));
         QCOMPARE(form->size(), QSize(px(632), px(453)));
         QVERIFY(!form->isMaximized() && !form->isMinimized());
-        QCOMPARE(form->palette().color(QPalette::Window), navy);
+        QCOMPARE(form->palette().color(QPalette::Window), Navy);
         QCOMPARE(form->font().family(), u"MS Sans Serif"_s);
         QCOMPARE(QFontInfo(form->font()).family(), u"Liberation Sans"_s);
         QCOMPARE(form->font().pixelSize(), px(11));
@@ -194,7 +194,7 @@ private Q_SLOTS:
         // nothing is there, the client area shows.
         const QImage image = shot(form.get());
         for (const QPoint at : {QPoint(336, 120), QPoint(625, 200), QPoint(630, 450), QPoint(4, 449)})
-            QCOMPARE(pixel(image, rect(at.x(), at.y(), 1, 1).topLeft()), navy);
+            QCOMPARE(pixel(image, rect(at.x(), at.y(), 1, 1).topLeft()), Navy);
     }
 
     void components_data()
@@ -211,10 +211,10 @@ private Q_SLOTS:
 
         const QColor text = windowText();
         QTest::newRow("SpeedButton1") << u"TSpeedButton"_s << QRect(304, 320, 23, 21) << "Caption"_ba << u"Ok"_s << true
-                            << false << white << -1 << true;
+                            << false << White << -1 << true;
         QTest::newRow("Label1") << u"TLabel"_s << QRect(48, 416, 225, 13) << "Caption"_ba << u"Répertoire:"_s << true << true
-                      << yellow << -1 << true;
-        QTest::newRow("Label2") << u"TLabel"_s << QRect(48, 432, 225, 13) << QByteArray() << QString() << true << true << yellow
+                      << Yellow << -1 << true;
+        QTest::newRow("Label2") << u"TLabel"_s << QRect(48, 432, 225, 13) << QByteArray() << QString() << true << true << Yellow
                       << -1 << true;
         QTest::newRow("Image1") << u"TImage"_s << QRect(48, 344, 225, 89) << QByteArray() << QString() << false << false
                       << QColor() << -1 << true;
@@ -297,7 +297,7 @@ private Q_SLOTS:
         QCOMPARE(font.pixelHeight(), 19);
         QCOMPARE(font.pointSize(96), 14);
         QVERIFY(!font.Bold);
-        QCOMPARE(font.Color, black);
+        QCOMPARE(font.Color, Black);
         QCOMPARE(font.Charset, u"ANSI_CHARSET"_s);
         QCOMPARE(form->FontDialog1->property("MinFontSize").toInt(), 0);
         QCOMPARE(form->FontDialog1->property("MaxFontSize").toInt(), 0);
@@ -562,7 +562,7 @@ private Q_SLOTS:
 
         auto edgeDrawn = [&](const QImage &image) {
             for (int x = button.left(); x <= button.right(); ++x) {
-                if (pixel(image, {x, button.top()}) != navy || pixel(image, {x, button.bottom()}) != navy)
+                if (pixel(image, {x, button.top()}) != Navy || pixel(image, {x, button.bottom()}) != Navy)
                     return true;
             }
             return false;
@@ -578,14 +578,14 @@ private Q_SLOTS:
 
         const QImage atRest = shot(form.get());
         QVERIFY(!edgeDrawn(atRest));
-        QCOMPARE(pixel(atRest, button.topLeft() + QPoint(2, 2)), navy);
+        QCOMPARE(pixel(atRest, button.topLeft() + QPoint(2, 2)), Navy);
         QVERIFY(captionPixels(atRest) > 5);
 
         QTest::mouseMove(form->SpeedButton1);
         QTRY_VERIFY(form->SpeedButton1->underMouse());
         const QImage hovered = shot(form.get());
         QVERIFY(edgeDrawn(hovered));
-        QCOMPARE(pixel(hovered, button.topLeft() + QPoint(2, 2)), navy);
+        QCOMPARE(pixel(hovered, button.topLeft() + QPoint(2, 2)), Navy);
         QCOMPARE(captionPixels(hovered), captionPixels(atRest));
     }
 
@@ -637,7 +637,7 @@ private Q_SLOTS:
             QVERIFY(!bar->isVisible());
         const QImage image = shot(form.get());
         QCOMPARE(image.size(), size * image.devicePixelRatio());
-        QCOMPARE(pixel(image, uncovered), navy);
+        QCOMPARE(pixel(image, uncovered), Navy);
     }
 
     void bannerShowsTheWindowThroughItsWhite_data()
@@ -668,13 +668,13 @@ private Q_SLOTS:
                 const int sy = y * banner.height() / box->height();
                 const QPoint at = box->geometry().topLeft() + QPoint(x, y);
                 const QColor shown = pixel(painted, at);
-                if (allAround(banner, sx, sy, 2, [](QColor c) { return c == white; })) {
+                if (allAround(banner, sx, sy, 2, [](QColor c) { return c == White; })) {
                     if (std::any_of(labels.begin(), labels.end(), [&](const QRect &r) { return r.contains(at); }))
                         continue;
-                    QCOMPARE(shown, navy);
+                    QCOMPARE(shown, Navy);
                     ++seenNavy;
-                } else if (allAround(banner, sx, sy, 2, [](QColor c) { return c != white && c != navy; })) {
-                    QVERIFY2(shown != navy && shown != white, qPrintable(u"at %1,%2"_s.arg(x).arg(y)));
+                } else if (allAround(banner, sx, sy, 2, [](QColor c) { return c != White && c != Navy; })) {
+                    QVERIFY2(shown != Navy && shown != White, qPrintable(u"at %1,%2"_s.arg(x).arg(y)));
                     ++seenLettering;
                 }
             }
@@ -696,7 +696,7 @@ private Q_SLOTS:
         const QImage painted = shot(form.get()).copy(box);
         for (int y = 0; y < box.height(); ++y) {
             for (int x = 0; x < box.width(); ++x) {
-                const QColor want = expected.pixelColor(x, y) == white ? navy : expected.pixelColor(x, y);
+                const QColor want = expected.pixelColor(x, y) == White ? Navy : expected.pixelColor(x, y);
                 QCOMPARE(painted.pixelColor(x, y), want);
             }
         }
@@ -719,7 +719,7 @@ private Q_SLOTS:
                 const QColor alone = labelsOnly.pixelColor(x, y);
                 const QColor shown = withBanner.pixelColor(x, y);
                 if (shown != alone) {
-                    QVERIFY(shown != navy);
+                    QVERIFY(shown != Navy);
                     ++covered;
                 } else if (isYellow(alone)) {
                     ++textShown;
@@ -757,7 +757,7 @@ private Q_SLOTS:
             QCOMPARE(box->Picture().size(), QSize(443, 189));
             QVERIFY(box->Stretch());
             QVERIFY(box->Transparent());
-            QCOMPARE(box->TransparentColor(), white);
+            QCOMPARE(box->TransparentColor(), White);
         }
         QCOMPARE(form->Image2->Picture(), form->Image1->Picture());
         QCOMPARE(form->Image3->Picture(), form->Image1->Picture());
@@ -767,8 +767,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("button");
         QTest::addColumn<QColor>("transparent");
-        QTest::newRow("BitBtn1") << "BitBtn1"_ba << olive;
-        QTest::newRow("BitBtn2") << "BitBtn2"_ba << purple;
+        QTest::newRow("BitBtn1") << "BitBtn1"_ba << Olive;
+        QTest::newRow("BitBtn2") << "BitBtn2"_ba << Purple;
     }
 
     // The normal cell stands beside the caption; its background colour is

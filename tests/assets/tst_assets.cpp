@@ -21,11 +21,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QColor kWhite(255, 255, 255);
-const QColor kOlive(128, 128, 0);
-const QColor kPurple(128, 0, 128);
-const QColor kTeal(0, 128, 128);
-const QColor kGrey(128, 128, 128);
+const QColor White(255, 255, 255);
+const QColor Olive(128, 128, 0);
+const QColor Purple(128, 0, 128);
+const QColor Teal(0, 128, 128);
+const QColor Grey(128, 128, 128);
 
 QByteArray resourceBytes(const QString &name)
 {
@@ -108,7 +108,7 @@ std::pair<int, int> letteringRows(const QImage &banner, int from, int to)
     int bottom = -1;
     for (int y = 0; y < banner.height(); ++y) {
         for (int x = from; x < to; ++x) {
-            if (banner.pixel(x, y) != kWhite.rgb()) {
+            if (banner.pixel(x, y) != White.rgb()) {
                 top = std::min(top, y);
                 bottom = std::max(bottom, y);
             }
@@ -232,15 +232,15 @@ void TestAssets::transparentColour_data()
     QTest::addColumn<QPoint>("lowerLeft");
     QTest::addColumn<QColor>("colour");
 
-    QTest::newRow("banner") << u"banner.bmp"_s << QPoint(0, 188) << kWhite;
-    QTest::newRow("printer, normal cell") << u"printer.bmp"_s << QPoint(0, 15) << kOlive;
-    QTest::newRow("printer, disabled cell") << u"printer.bmp"_s << QPoint(16, 15) << kOlive;
-    QTest::newRow("notepad, normal cell") << u"notepad.bmp"_s << QPoint(0, 15) << kPurple;
-    QTest::newRow("notepad, disabled cell") << u"notepad.bmp"_s << QPoint(16, 15) << kPurple;
+    QTest::newRow("banner") << u"banner.bmp"_s << QPoint(0, 188) << White;
+    QTest::newRow("printer, normal cell") << u"printer.bmp"_s << QPoint(0, 15) << Olive;
+    QTest::newRow("printer, disabled cell") << u"printer.bmp"_s << QPoint(16, 15) << Olive;
+    QTest::newRow("notepad, normal cell") << u"notepad.bmp"_s << QPoint(0, 15) << Purple;
+    QTest::newRow("notepad, disabled cell") << u"notepad.bmp"_s << QPoint(16, 15) << Purple;
     for (const char *drive : {"FLOPPY", "HARD", "NETWORK", "CDROM", "RAM"})
-        QTest::newRow(drive) << QLatin1StringView(drive) + u".bmp"_s << QPoint(0, 10) << kTeal;
+        QTest::newRow(drive) << QLatin1StringView(drive) + u".bmp"_s << QPoint(0, 10) << Teal;
     for (const char *folder : {"OPENFOLDER", "CURRENTFOLDER", "CLOSEDFOLDER"})
-        QTest::newRow(folder) << QLatin1StringView(folder) + u".bmp"_s << QPoint(0, 14) << kTeal;
+        QTest::newRow(folder) << QLatin1StringView(folder) + u".bmp"_s << QPoint(0, 14) << Teal;
 }
 
 void TestAssets::transparentColour()
@@ -302,9 +302,9 @@ void TestAssets::disabledCellsAreGreyAndWhite()
     for (int y = 0; y < 16; ++y) {
         for (int x = 16; x < 32; ++x) {
             const QRgb c = image.pixel(x, y);
-            grey += c == kGrey.rgb();
-            white += c == kWhite.rgb();
-            QVERIFY2(c == kGrey.rgb() || c == kWhite.rgb() || c == background,
+            grey += c == Grey.rgb();
+            white += c == White.rgb();
+            QVERIFY2(c == Grey.rgb() || c == White.rgb() || c == background,
                      qPrintable(u"(%1, %2) is %3"_s.arg(x).arg(y).arg(QColor(c).name())));
         }
     }
@@ -352,7 +352,7 @@ void TestAssets::bannerIsMostlyWhite()
     qsizetype white = 0;
     for (int y = 0; y < banner.height(); ++y) {
         for (int x = 0; x < banner.width(); ++x)
-            white += banner.pixel(x, y) == kWhite.rgb();
+            white += banner.pixel(x, y) == White.rgb();
     }
     const double share = double(white) / (banner.width() * banner.height());
     QVERIFY2(share > 0.6 && share < 0.8, qPrintable(QString::number(share)));
@@ -367,8 +367,8 @@ void TestAssets::bannerLetteringIsClearOfWhite()
     for (int y = 0; y < banner.height(); ++y) {
         for (int x = 0; x < banner.width(); ++x) {
             const QRgb c = banner.pixel(x, y);
-            if (c != kWhite.rgb())
-                QVERIFY2(distance(c, kWhite) >= 16, qPrintable(u"(%1, %2)"_s.arg(x).arg(y)));
+            if (c != White.rgb())
+                QVERIFY2(distance(c, White) >= 16, qPrintable(u"(%1, %2)"_s.arg(x).arg(y)));
         }
     }
 }
@@ -379,7 +379,7 @@ void TestAssets::bannerHasNoPinholes()
     QFETCH(QString, name);
     QFETCH(int, scale);
     const QImage banner = resourceImage(name);
-    const std::vector<int> enclosed = enclosedPatches(banner, banner.rect(), kWhite.rgb());
+    const std::vector<int> enclosed = enclosedPatches(banner, banner.rect(), White.rgb());
     QVERIFY(enclosed.size() <= 3);
     for (int size : enclosed)
         QVERIFY2(size >= 48 * scale * scale, qPrintable(QString::number(size)));
@@ -448,9 +448,9 @@ void TestAssets::bannerRenditionsAreDrawnNotEnlarged()
             int white = 0;
             for (int dy = 0; dy < scale; ++dy) {
                 for (int dx = 0; dx < scale; ++dx)
-                    white += rendition.pixel(x * scale + dx, y * scale + dy) == kWhite.rgb();
+                    white += rendition.pixel(x * scale + dx, y * scale + dy) == White.rgb();
             }
-            agree += (picture.pixel(x, y) == kWhite.rgb()) == (2 * white > scale * scale);
+            agree += (picture.pixel(x, y) == White.rgb()) == (2 * white > scale * scale);
         }
     }
     const double share = double(agree) / (picture.width() * picture.height());

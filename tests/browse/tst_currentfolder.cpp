@@ -31,7 +31,7 @@ namespace {
 int enterError(const QString &folder)
 {
     try {
-        EnterFolder(folder);
+        enterFolder(folder);
     } catch (const EInOutError &error) {
         return error.ErrorCode();
     }
@@ -63,13 +63,13 @@ private Q_SLOTS:
 
     void init()
     {
-        ChangeFolder(m_root.path());
-        m_start = CurrentFolder();
+        changeFolder(m_root.path());
+        m_start = currentFolder();
     }
 
     void cleanupTestCase()
     {
-        ChangeFolder(QDir::rootPath());
+        changeFolder(QDir::rootPath());
         // Deeper than any path, and with names QDir cannot spell.
         QVERIFY(removeTree(encodeFileName(m_root.path())));
     }
@@ -89,15 +89,15 @@ private Q_SLOTS:
         QFETCH(QString, folder);
         QFETCH(QString, reported);
         const QString expected = m_canonicalRoot + u'/' + reported;
-        QCOMPARE(EnterFolder(m_root.filePath(folder)), expected);
-        QCOMPARE(CurrentFolder(), expected);
+        QCOMPARE(enterFolder(m_root.filePath(folder)), expected);
+        QCOMPARE(currentFolder(), expected);
         QCOMPARE(QFileInfo(u"."_s).canonicalFilePath(), expected);
     }
 
     void entersRoot()
     {
-        QCOMPARE(EnterFolder(u"/"_s), u"/"_s);
-        QCOMPARE(CurrentFolder(), u"/"_s);
+        QCOMPARE(enterFolder(u"/"_s), u"/"_s);
+        QCOMPARE(currentFolder(), u"/"_s);
     }
 
     void failures_data()
@@ -118,21 +118,21 @@ private Q_SLOTS:
         QFETCH(int, code);
         QFETCH(QString, message);
         try {
-            EnterFolder(m_root.filePath(folder));
+            enterFolder(m_root.filePath(folder));
             QFAIL("no error");
         } catch (const EInOutError &error) {
             QCOMPARE(error.ErrorCode(), code);
             QCOMPARE(error.Message(), message);
         }
-        QCOMPARE(CurrentFolder(), m_start);
+        QCOMPARE(currentFolder(), m_start);
 
         try {
-            ChangeFolder(m_root.filePath(folder));
+            changeFolder(m_root.filePath(folder));
             QFAIL("no error");
         } catch (const EInOutError &error) {
             QCOMPARE(error.ErrorCode(), code);
         }
-        QCOMPARE(CurrentFolder(), m_start);
+        QCOMPARE(currentFolder(), m_start);
     }
 
     // A folder that may not be entered: access denied, and the previous
@@ -149,12 +149,12 @@ private Q_SLOTS:
         const QString expectedUnreadable = m_canonicalRoot + u"/unreadable"_s;
         const int result = runUnprivileged([&] {
             try {
-                ChangeFolder(unreadable);
+                changeFolder(unreadable);
             } catch (const EInOutError &) {
                 return false;
             }
             return enterError(locked) == 5 && enterError(locked + u"/inner"_s) == 5
-                && CurrentFolder() == expectedUnreadable;
+                && currentFolder() == expectedUnreadable;
         });
         QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
         QCOMPARE(::chmod(QFile::encodeName(unreadable).constData(), 0755), 0);
@@ -174,14 +174,14 @@ private Q_SLOTS:
         QCOMPARE(::symlink("\xe9t\xe9", (root + "/plain").constData()), 0);
 
         const QString folder = decodeFileName(root + "/\xe9t\xe9");
-        QCOMPARE(EnterFolder(folder), folder);
+        QCOMPARE(enterFolder(folder), folder);
         QCOMPARE(cwdBytes(), root + "/\xe9t\xe9");
-        QCOMPARE(CurrentFolder(), folder);
-        QCOMPARE(EnterFolder(decodeFileName(root + "/\xe9t\xe9/f\xe9")), decodeFileName(root + "/\xe9t\xe9/f\xe9"));
+        QCOMPARE(currentFolder(), folder);
+        QCOMPARE(enterFolder(decodeFileName(root + "/\xe9t\xe9/f\xe9")), decodeFileName(root + "/\xe9t\xe9/f\xe9"));
         QCOMPARE(cwdBytes(), root + "/\xe9t\xe9/f\xe9");
-        ChangeFolder(decodeFileName(root + "/\xe9t\xe9/f\xe8"));
+        changeFolder(decodeFileName(root + "/\xe9t\xe9/f\xe8"));
         QCOMPARE(cwdBytes(), root + "/\xe9t\xe9/f\xe8");
-        QCOMPARE(EnterFolder(m_root.filePath(u"plain"_s)), folder);
+        QCOMPARE(enterFolder(m_root.filePath(u"plain"_s)), folder);
         QCOMPARE(cwdBytes(), root + "/\xe9t\xe9");
     }
 
@@ -200,15 +200,15 @@ private Q_SLOTS:
         while (spelled.size() < PATH_MAX)
             spelled += '/' + level;
         QCOMPARE(enterError(decodeFileName(spelled)), 3);
-        QCOMPARE(CurrentFolder(), m_start);
+        QCOMPARE(currentFolder(), m_start);
         try {
-            ChangeFolder(decodeFileName(spelled));
+            changeFolder(decodeFileName(spelled));
             QFAIL("no error");
         } catch (const EInOutError &error) {
             QCOMPARE(error.ErrorCode(), 3);
             QCOMPARE(error.Message(), u"Nom de fichier incorrect"_s);
         }
-        QCOMPARE(CurrentFolder(), m_start);
+        QCOMPARE(currentFolder(), m_start);
 
         // Two links, each of a part of the depth.
         QByteArray firstHalf = "deep";
@@ -220,13 +220,13 @@ private Q_SLOTS:
         QCOMPARE(::symlink(firstHalf.constData(), encodeFileName(m_root.filePath(u"jump"_s)).constData()), 0);
         QCOMPARE(::symlink(secondHalf.constData(), encodeFileName(m_root.filePath(u"jump/further"_s)).constData()), 0);
         QCOMPARE(enterError(m_root.filePath(u"jump/further"_s)), 3);
-        QCOMPARE(CurrentFolder(), m_start);
+        QCOMPARE(currentFolder(), m_start);
         QCOMPARE(cwdBytes(), encodeFileName(m_start));
 
         QCOMPARE(::fchdir(deepest), 0);
         ::close(deepest);
         try {
-            CurrentFolder();
+            currentFolder();
             QFAIL("no error");
         } catch (const EInOutError &error) {
             QCOMPARE(error.ErrorCode(), 3);
@@ -244,11 +244,11 @@ private Q_SLOTS:
             QCOMPARE(::chown(QFile::encodeName(shown).constData(), 65534, 65534), 0);
         const QByteArray expected = encodeFileName(m_canonicalRoot + u"/shown"_s);
         const int result = runUnprivileged([&] {
-            ChangeFolder(shown);
+            changeFolder(shown);
             if (::chmod(".", 0600) != 0)
                 return false;
             const bool refused = enterError(shown + u"/sub"_s) == 5 && cwdBytes() == expected;
-            const bool parentStillOpens = EnterFolder(m_root.path()) == m_canonicalRoot;
+            const bool parentStillOpens = enterFolder(m_root.path()) == m_canonicalRoot;
             ::chmod(QFile::encodeName(shown).constData(), 0755);
             return refused && parentStillOpens;
         });
@@ -268,10 +268,10 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(inner));
         QCOMPARE(enterDrive(inner, volume), m_canonicalRoot + u"/volume/inner"_s);
         QCOMPARE(enterDrive(volume, volume), m_canonicalRoot + u"/volume"_s);
-        ChangeFolder(m_root.path());
+        changeFolder(m_root.path());
         QVERIFY(QDir().rmdir(inner));
         QCOMPARE(enterDrive(inner, volume), m_canonicalRoot + u"/volume"_s);
-        ChangeFolder(m_root.path());
+        changeFolder(m_root.path());
         QVERIFY(QDir().rmdir(volume));
         try {
             enterDrive(inner, volume);
@@ -279,7 +279,7 @@ private Q_SLOTS:
         } catch (const EInOutError &error) {
             QCOMPARE(error.ErrorCode(), 2);
         }
-        QCOMPARE(CurrentFolder(), m_start);
+        QCOMPARE(currentFolder(), m_start);
     }
 
     // Opening a folder checks it and names it without moving; the move comes
@@ -296,9 +296,9 @@ private Q_SLOTS:
         QFETCH(bool, kept);
         const OpenedFolder opened = openFolder(m_root.filePath(u"link"_s));
         QCOMPARE(opened.name(), m_canonicalRoot + u"/a/b c"_s);
-        QCOMPARE(CurrentFolder(), m_start);
+        QCOMPARE(currentFolder(), m_start);
         QCOMPARE(moveInto(opened, [kept] { return kept; }), kept);
-        QCOMPARE(CurrentFolder(), kept ? opened.name() : m_start);
+        QCOMPARE(currentFolder(), kept ? opened.name() : m_start);
     }
 };
 

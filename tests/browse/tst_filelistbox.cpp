@@ -37,8 +37,8 @@ class TestFileListBox : public QObject
     QTemporaryDir folder;
     QTemporaryDir otherFolder;
     QTemporaryDir longFolder;
-    static constexpr int longCount = 300;
-    static constexpr int rowHeight = 13;
+    static constexpr int LongCount = 300;
+    static constexpr int RowHeight = 13;
     std::atomic<int> readsStarted = 0;
     std::optional<worker::StartHook> countReads;
 
@@ -56,7 +56,7 @@ private Q_SLOTS:
         QVERIFY(folder.isValid());
         QVERIFY(otherFolder.isValid());
         QVERIFY(longFolder.isValid());
-        for (int i = 0; i < longCount; ++i) {
+        for (int i = 0; i < LongCount; ++i) {
             QFile file(longFolder.filePath(u"f%1.txt"_s.arg(i, 3, 10, QChar(u'0'))));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
@@ -82,7 +82,7 @@ private Q_SLOTS:
     {
         const auto list = createdList();
         std::optional<Qt::CursorShape> shapeWhileBusy;
-        const worker::StartHook slow([] { QThread::msleep(3 * worker::busyAfter.count()); });
+        const worker::StartHook slow([] { QThread::msleep(3 * worker::BusyAfter.count()); });
         const worker::BusyHook busy([&shapeWhileBusy] {
             if (const QCursor *cursor = QGuiApplication::overrideCursor())
                 shapeWhileBusy = cursor->shape();
@@ -133,12 +133,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("to");
         QTest::addColumn<int>("topRow");
-        constexpr int last = longCount - 1;
+        constexpr int last = LongCount - 1;
         QTest::newRow("down") << 0 << int(Qt::Key_Down) << 1 << 0;
         QTest::newRow("page down") << 0 << int(Qt::Key_PageDown) << 6 << 0;
         QTest::newRow("page down again") << 6 << int(Qt::Key_PageDown) << 12 << 6;
-        QTest::newRow("end") << 0 << int(Qt::Key_End) << last << longCount - 7;
-        QTest::newRow("page up from the end") << last << int(Qt::Key_PageUp) << last - 6 << longCount - 7;
+        QTest::newRow("end") << 0 << int(Qt::Key_End) << last << LongCount - 7;
+        QTest::newRow("page up from the end") << last << int(Qt::Key_PageUp) << last - 6 << LongCount - 7;
         QTest::newRow("right stays") << 5 << int(Qt::Key_Right) << 5 << 0;
         QTest::newRow("home") << last << int(Qt::Key_Home) << 0 << 0;
     }
@@ -151,17 +151,17 @@ private Q_SLOTS:
         QFETCH(int, topRow);
         QVERIFY(QDir::setCurrent(longFolder.path()));
         const auto list = createdList();
-        list->setItemHeight(rowHeight);
-        list->resize(145, 7 * rowHeight + rowHeight / 2 + 2 * list->frameWidth());
+        list->setItemHeight(RowHeight);
+        list->resize(145, 7 * RowHeight + RowHeight / 2 + 2 * list->frameWidth());
         list->show();
         QVERIFY(QTest::qWaitForWindowExposed(list.get()));
 
         QScrollBar *bar = list->verticalScrollBar();
-        QCOMPARE(list->model()->rowCount(), longCount);
+        QCOMPARE(list->model()->rowCount(), LongCount);
         QCOMPARE(bar->pageStep(), 7);
-        QCOMPARE(bar->maximum(), longCount - 7);
+        QCOMPARE(bar->maximum(), LongCount - 7);
         const QRect second = list->visualRect(list->model()->index(1, 0));
-        QCOMPARE(second, QRect(0, rowHeight, list->viewport()->width(), rowHeight));
+        QCOMPARE(second, QRect(0, RowHeight, list->viewport()->width(), RowHeight));
         QCOMPARE(list->indexAt(second.center()).row(), 1);
 
         list->setCurrentIndex(list->model()->index(from, 0));

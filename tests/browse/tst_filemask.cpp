@@ -27,7 +27,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, mask);
         QFETCH(QStringList, patterns);
-        QCOMPARE(MaskPatterns(mask), patterns);
+        QCOMPARE(maskPatterns(mask), patterns);
     }
 
     void matching_data()
@@ -83,7 +83,7 @@ private Q_SLOTS:
         QFETCH(QString, pattern);
         QFETCH(QString, name);
         QFETCH(bool, matches);
-        QCOMPARE(MatchesPattern(name, pattern), matches);
+        QCOMPARE(matchesPattern(name, pattern), matches);
     }
 };
 

@@ -53,8 +53,8 @@ private Q_SLOTS:
         QFETCH(PathStyle, style);
         QFETCH(QString, drive);
         QFETCH(QString, root);
-        QCOMPARE(DrivePart(folder, style), drive);
-        QCOMPARE(RootOf(folder, style), root);
+        QCOMPARE(drivePart(folder, style), drive);
+        QCOMPARE(rootOf(folder, style), root);
     }
 
     // Every entry of the folder list and the path that opening it enters.
@@ -126,16 +126,16 @@ private Q_SLOTS:
         QFETCH(QStringList, entries);
         QFETCH(QStringList, paths);
 
-        QList<FolderEntry> list = PathEntries(folder, style);
-        AppendSubfolders(list, subfolders);
+        QList<FolderEntry> list = pathEntries(folder, style);
+        appendSubfolders(list, subfolders);
         QCOMPARE(describe(list), entries);
         QStringList entered;
         for (qsizetype k = 0; k < list.size(); ++k)
-            entered.append(EntryPath(folder, list, k, style));
+            entered.append(entryPath(folder, list, k, style));
         QCOMPARE(entered, paths);
     }
 
-    void sameFolder_data()
+    void sameFolderCases_data()
     {
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
@@ -150,13 +150,13 @@ private Q_SLOTS:
         QTest::newRow("windows drive case") << u"C:\\Data"_s << u"c:\\data"_s << false << true;
     }
 
-    void sameFolder()
+    void sameFolderCases()
     {
         QFETCH(QString, a);
         QFETCH(QString, b);
         QFETCH(bool, caseSensitive);
         QFETCH(bool, same);
-        QCOMPARE(SameFolder(a, b, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive), same);
+        QCOMPARE(sameFolder(a, b, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive), same);
     }
 };
 

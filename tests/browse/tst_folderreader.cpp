@@ -136,7 +136,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, mask);
         QFETCH(QStringList, names);
-        const FileNameList list = ReadFileList(m_masks, mask);
+        const FileNameList list = readFileList(m_masks, mask);
         QCOMPARE(list.toStringList(), names);
         QCOMPARE(list.size(), names.size());
         for (qsizetype i = 0; i < list.size(); ++i)
@@ -163,10 +163,10 @@ private Q_SLOTS:
         makeLink(folder, "to parent", "..");
         makeLink(folder, ".hidden link", "plain");
 
-        QCOMPARE(ReadFileList(folder, u"*.*"_s).toStringList(),
+        QCOMPARE(readFileList(folder, u"*.*"_s).toStringList(),
                  (QStringList{u"broken"_s, u"fifo"_s, u"loop"_s, u"ping"_s, u"plain"_s, u"pong"_s,
                               u"socket"_s, u"to null"_s, u"to plain"_s}));
-        QCOMPARE(ReadSubfolders(folder, Qt::CaseSensitive),
+        QCOMPARE(readSubfolders(folder, Qt::CaseSensitive),
                  (QStringList{u"real folder"_s, u"to folder"_s, u"to parent"_s}));
     }
 
@@ -189,17 +189,17 @@ private Q_SLOTS:
         makeFile(folder, longAccented);
 
         // Bytes that are not UTF-8 are kept: two names, each its own bytes.
-        const QStringList files = ReadFileList(folder, u"*.*"_s).toStringList();
+        const QStringList files = readFileList(folder, u"*.*"_s).toStringList();
         QCOMPARE(files.mid(2), (QStringList{u"new?line.txt"_s, u"tab?here?"_s, QString(251, u'x') + u".txt"_s,
                                             QString(127, u'é') + u"x"_s}));
         QCOMPARE(encodeFileName(files[0]), QByteArray("bad\xfe.txt"));
         QCOMPARE(encodeFileName(files[1]), QByteArray("bad\xff.txt"));
         QCOMPARE(visibleText(files[0]), u"bad\uFFFD.txt"_s);
-        QCOMPARE(ReadFileList(folder, u"bad?.txt"_s).size(), 2);
+        QCOMPARE(readFileList(folder, u"bad?.txt"_s).size(), 2);
         // The mask sees the name itself, the list shows it with "?".
-        QCOMPARE(ReadFileList(folder, u"new\nline.txt"_s).toStringList(), QStringList{u"new?line.txt"_s});
-        QCOMPARE(ReadFileList(folder, u"*é"_s).toStringList(), QStringList());
-        QCOMPARE(ReadFileList(folder, u"*éx"_s).toStringList(), QStringList{QString(127, u'é') + u"x"_s});
+        QCOMPARE(readFileList(folder, u"new\nline.txt"_s).toStringList(), QStringList{u"new?line.txt"_s});
+        QCOMPARE(readFileList(folder, u"*é"_s).toStringList(), QStringList());
+        QCOMPARE(readFileList(folder, u"*éx"_s).toStringList(), QStringList{QString(127, u'é') + u"x"_s});
     }
 
     // Names equal but for case are both listed, always in the order of their
@@ -220,7 +220,7 @@ private Q_SLOTS:
             for (const char *name : smallFirst ? QList<const char *>{"a.txt", "A.txt", "b.txt"}
                                                : QList<const char *>{"b.txt", "A.txt", "a.txt"})
                 makeFile(folder.path(), name);
-            QCOMPARE(ReadFileList(folder.path(), u"*.*"_s, QLocale(localeName)).toStringList(), expected);
+            QCOMPARE(readFileList(folder.path(), u"*.*"_s, QLocale(localeName)).toStringList(), expected);
         }
     }
 
@@ -254,7 +254,7 @@ private Q_SLOTS:
             const int diff = collator.compare(a, b);
             return diff ? diff < 0 : encoded(a) < encoded(b);
         });
-        QCOMPARE(ReadFileList(folder.path(), u"*.*"_s, locale).toStringList(), expected);
+        QCOMPARE(readFileList(folder.path(), u"*.*"_s, locale).toStringList(), expected);
     }
 
     // Many names sharing long beginnings, with characters whose case folding
@@ -292,7 +292,7 @@ private Q_SLOTS:
                 const int diff = collator.compare(a, b);
                 return diff ? diff < 0 : encoded(a) < encoded(b);
             });
-            QCOMPARE(ReadFileList(folder.path(), u"*.*"_s, locale).toStringList(), expected);
+            QCOMPARE(readFileList(folder.path(), u"*.*"_s, locale).toStringList(), expected);
         }
     }
 
@@ -308,20 +308,20 @@ private Q_SLOTS:
         // "Docs" and "docs" compare equal: on a case-insensitive volume the
         // first by bytes stays, on a case-sensitive one both, in byte order.
         // The names are those on disk, newline included, sorted as shown.
-        QCOMPARE(ReadSubfolders(folder, Qt::CaseSensitive),
+        QCOMPARE(readSubfolders(folder, Qt::CaseSensitive),
                  (QStringList{u"A"_s, u"b"_s, u"Docs"_s, u"docs"_s, u"link"_s, u"sub\nline"_s, u"été"_s}));
-        QCOMPARE(ReadSubfolders(folder, Qt::CaseInsensitive),
+        QCOMPARE(readSubfolders(folder, Qt::CaseInsensitive),
                  (QStringList{u"A"_s, u"b"_s, u"Docs"_s, u"link"_s, u"sub\nline"_s, u"été"_s}));
-        QCOMPARE(ReadSubfolders(folder, Qt::CaseInsensitive, QLocale(u"fr_FR"_s)),
+        QCOMPARE(readSubfolders(folder, Qt::CaseInsensitive, QLocale(u"fr_FR"_s)),
                  (QStringList{u"A"_s, u"b"_s, u"Docs"_s, u"été"_s, u"link"_s, u"sub\nline"_s}));
     }
 
     void missingFolder()
     {
         const QString missing = m_root.filePath(u"missing"_s);
-        QVERIFY(ReadFileList(missing, u"*.*"_s).isEmpty());
-        QVERIFY(ReadSubfolders(missing, Qt::CaseSensitive).isEmpty());
-        QVERIFY(ReadFileList(m_masks + u"/README"_s, u"*.*"_s).isEmpty());
+        QVERIFY(readFileList(missing, u"*.*"_s).isEmpty());
+        QVERIFY(readSubfolders(missing, Qt::CaseSensitive).isEmpty());
+        QVERIFY(readFileList(m_masks + u"/README"_s, u"*.*"_s).isEmpty());
     }
 
     // What cannot be read gives nothing and no error; as root every folder can
@@ -336,8 +336,8 @@ private Q_SLOTS:
         QCOMPARE(::chmod(encoded(locked).constData(), 0000), 0);
         const QString readable = m_masks;
         const int result = runUnprivileged([&] {
-            return ReadFileList(locked, u"*.*"_s).isEmpty() && ReadSubfolders(locked, Qt::CaseSensitive).isEmpty()
-                && ReadFileList(readable, u"README"_s).size() == 1;
+            return readFileList(locked, u"*.*"_s).isEmpty() && readSubfolders(locked, Qt::CaseSensitive).isEmpty()
+                && readFileList(readable, u"README"_s).size() == 1;
         });
         QCOMPARE(::chmod(encoded(locked).constData(), 0755), 0);
         if (result < 0)

@@ -12,7 +12,7 @@ int sign(int value)
     return (value > 0) - (value < 0);
 }
 
-const QStringList trickyNames{
+const QStringList TrickyNames{
     QString(), u"a"_s, u"A"_s, u"B"_s, u"b"_s, u"ab"_s, u"Ab"_s, u"a b"_s, u"a_b"_s, u"a-b"_s,
     u"a.b"_s, u"a.txt"_s, u"A.TXT"_s, u"[x]"_s, u"~x"_s, u"é"_s, u"É"_s, u"e"_s, u"f"_s, u"z"_s,
     u"Z"_s, u"ß"_s, u"ss"_s, u"SS"_s, u"Σ"_s, u"σ"_s, u"ς"_s, u"\u212A"_s, u"k"_s, u"𐐀"_s, u"𐐨"_s,
@@ -46,8 +46,8 @@ private Q_SLOTS:
         QCollator collator(locale);
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         const NameOrder order(locale);
-        for (const QString &a : trickyNames) {
-            for (const QString &b : trickyNames) {
+        for (const QString &a : TrickyNames) {
+            for (const QString &b : TrickyNames) {
                 if (sign(order.compare(a, b)) != sign(collator.compare(a, b)))
                     QFAIL(qPrintable(u"\"%1\" and \"%2\" compare differently"_s.arg(a, b)));
             }
@@ -81,7 +81,7 @@ private Q_SLOTS:
         QCOMPARE(sign(NameOrder(QLocale(localeName)).compare(a, b)), expected);
     }
 
-    void displayName_data()
+    void displayNameCases_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shown");
@@ -94,11 +94,11 @@ private Q_SLOTS:
         QTest::newRow("next line stays") << u"a\u0085b"_s << u"a\u0085b"_s;
     }
 
-    void displayName()
+    void displayNameCases()
     {
         QFETCH(QString, name);
         QFETCH(QString, shown);
-        QCOMPARE(DisplayName(name), shown);
+        QCOMPARE(displayName(name), shown);
     }
 };
 

@@ -60,7 +60,7 @@ const char containerMountInfo[] = R"(600 540 0:52 / / rw,relatime master:300 - o
 612 600 254:1 /srv/work /work rw,relatime - ext4 /dev/vda1 rw
 )";
 
-const DeviceProbe fixtureProbe{
+const DeviceProbe FixtureProbe{
     [](const MountEntry &mount) { return mount.source == u"/dev/sdb1"; },
     [](const MountEntry &mount) {
         static const QHash<QString, QString> labels{
@@ -76,13 +76,13 @@ QStringList entryTexts(const QList<Volume> &volumes)
 {
     QStringList texts;
     for (const Volume &volume : volumes)
-        texts.append(DriveEntryText(volume));
+        texts.append(driveEntryText(volume));
     return texts;
 }
 
 MountEntry parseOne(const QByteArray &line)
 {
-    const QList<MountEntry> mounts = ParseMountInfo(line);
+    const QList<MountEntry> mounts = parseMountInfo(line);
     return mounts.isEmpty() ? MountEntry() : mounts.first();
 }
 
@@ -114,7 +114,7 @@ private Q_SLOTS:
                                 "\n"
                                 "39 22 0:40 / /mnt/Cl\xc3\xa9 rw,relatime - cifs //srv/My\\040Share rw\n"
                                 "40 22 8:17 / /mnt/\xe9t\xe9 rw - vfat /dev/sdb1 rw\n";
-        const QList<MountEntry> mounts = ParseMountInfo(text);
+        const QList<MountEntry> mounts = parseMountInfo(text);
         QCOMPARE(mounts.size(), 3);
 
         const MountEntry &disk = mounts[0];
@@ -189,9 +189,9 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, line);
         QFETCH(bool, drive);
-        const QList<MountEntry> mounts = ParseMountInfo(line);
+        const QList<MountEntry> mounts = parseMountInfo(line);
         QCOMPARE(mounts.size(), 1);
-        QCOMPARE(IsUserDrive(mounts.first()), drive);
+        QCOMPARE(isUserDrive(mounts.first()), drive);
     }
 
     void kind_data()
@@ -228,7 +228,7 @@ private Q_SLOTS:
         MountEntry mount;
         mount.fsType = type;
         mount.source = source;
-        QCOMPARE(KindOfMount(mount, removableDevice), kind);
+        QCOMPARE(kindOfMount(mount, removableDevice), kind);
     }
 
     void caseSensitivity_data()
@@ -246,12 +246,12 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, type);
         QFETCH(bool, caseSensitive);
-        QCOMPARE(FileSystemCaseSensitivity(type), caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+        QCOMPARE(fileSystemCaseSensitivity(type), caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
     }
 
     void desktop()
     {
-        const QList<Volume> volumes = VolumesFromMountInfo(desktopMountInfo, fixtureProbe);
+        const QList<Volume> volumes = volumesFromMountInfo(desktopMountInfo, FixtureProbe);
         QCOMPARE(entryTexts(volumes),
                  (QStringList{u"/ [système]"_s, u"/boot/efi [efi]"_s, u"/home [maison]"_s,
                               u"/home/ann/remote ann@host:/srv"_s, u"/media/ann/USB STICK"_s,
@@ -278,17 +278,17 @@ private Q_SLOTS:
     {
         const DeviceProbe nothingKnown{[](const MountEntry &) { return false; },
                                        [](const MountEntry &) { return QString(); }};
-        QCOMPARE(entryTexts(VolumesFromMountInfo(containerMountInfo, nothingKnown)),
+        QCOMPARE(entryTexts(volumesFromMountInfo(containerMountInfo, nothingKnown)),
                  (QStringList{u"/ []"_s, u"/work []"_s}));
     }
 
     void rootAlwaysListed()
     {
         const QList<Volume> volumes =
-            VolumesFromMountInfo("30 1 8:3 / /home rw - ext4 /dev/sda3 rw\n", fixtureProbe);
+            volumesFromMountInfo("30 1 8:3 / /home rw - ext4 /dev/sda3 rw\n", FixtureProbe);
         QCOMPARE(entryTexts(volumes), (QStringList{u"/ []"_s, u"/home [maison]"_s}));
         QCOMPARE(volumes.first().kind, DriveKind::Fixed);
-        QCOMPARE(entryTexts(VolumesFromMountInfo(QByteArrayView(), fixtureProbe)), QStringList{u"/ []"_s});
+        QCOMPARE(entryTexts(volumesFromMountInfo(QByteArrayView(), FixtureProbe)), QStringList{u"/ []"_s});
     }
 
     void entryText_data()
@@ -316,12 +316,12 @@ private Q_SLOTS:
     {
         QFETCH(Volume, volume);
         QFETCH(QString, text);
-        QCOMPARE(DriveEntryText(volume), text);
+        QCOMPARE(driveEntryText(volume), text);
     }
 
     // The drive of a folder is the drive of the mount that holds it; a folder
     // on a mount that is not a drive has none.
-    void driveOfFolder_data()
+    void driveOfFolderCases_data()
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("mountPoint");
@@ -343,23 +343,23 @@ private Q_SLOTS:
                                                             << QString();
     }
 
-    void driveOfFolder()
+    void driveOfFolderCases()
     {
         QFETCH(QString, folder);
         QFETCH(QString, mountPoint);
         QFETCH(QString, drive);
-        const QList<Volume> drives = VolumesFromMountInfo(desktopMountInfo, fixtureProbe);
+        const QList<Volume> drives = volumesFromMountInfo(desktopMountInfo, FixtureProbe);
         const QByteArray now = QByteArray(desktopMountInfo)
             + "50 34 0:50 / /home/ann/late rw,relatime shared:500 - tmpfs tmpfs rw\n";
-        const MountEntry mount = MountOfFolder(now, folder);
+        const MountEntry mount = mountOfFolder(now, folder);
         QCOMPARE(mount.mountPoint, mountPoint);
-        const qsizetype index = DriveOfFolder(drives, now, folder);
+        const qsizetype index = driveOfFolder(drives, now, folder);
         QCOMPARE(index >= 0 ? drives[index].mountPoint : QString(), drive);
     }
 
     void hiddenMountKeepsItsType()
     {
-        QCOMPARE(MountOfFolder(desktopMountInfo, u"/mnt/data"_s).fsType, QByteArray("ntfs3"));
+        QCOMPARE(mountOfFolder(desktopMountInfo, u"/mnt/data"_s).fsType, QByteArray("ntfs3"));
     }
 
     // This machine's drives: the root first, each mount point once, and the
@@ -368,7 +368,7 @@ private Q_SLOTS:
     // this test either.
     void thisMachine()
     {
-        const QList<Volume> volumes = ReadVolumes();
+        const QList<Volume> volumes = readVolumes();
         QVERIFY(!volumes.isEmpty());
         QCOMPARE(volumes.first().mountPoint, u"/"_s);
         QSet<QString> mountPoints;
@@ -377,19 +377,19 @@ private Q_SLOTS:
             QVERIFY2(!mountPoints.contains(v.mountPoint), qPrintable(v.mountPoint));
             mountPoints.insert(v.mountPoint);
         }
-        const qsizetype current = DriveOfFolder(volumes, QDir::currentPath());
+        const qsizetype current = driveOfFolder(volumes, QDir::currentPath());
         QVERIFY(current >= 0);
         QVERIFY(QFileInfo(volumes[current].mountPoint).isDir());
     }
 
     // The sensitivity reported for a folder is the one its files show.
-    void folderCaseSensitivity()
+    void folderCaseSensitivityCases()
     {
         QTemporaryDir folder;
         QFile file(folder.filePath(u"probe"_s));
         QVERIFY(file.open(QIODevice::WriteOnly));
         const bool caseBlind = QFileInfo::exists(folder.filePath(u"PROBE"_s));
-        QCOMPARE(FolderCaseSensitivity(folder.path()), caseBlind ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        QCOMPARE(folderCaseSensitivity(folder.path()), caseBlind ? Qt::CaseInsensitive : Qt::CaseSensitive);
     }
 };
 

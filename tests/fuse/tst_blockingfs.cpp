@@ -25,9 +25,9 @@ namespace {
 
 // How long a held call is watched to stay held. Short: a held call never
 // ends by itself, so a longer wait would prove nothing more.
-constexpr int stillHeldMs = 200;
+constexpr int StillHeldMs = 200;
 
-const QStringList shareTree{ u"share/"_s, u"share/a.txt"_s, u"other/"_s };
+const QStringList ShareTree{ u"share/"_s, u"share/a.txt"_s, u"other/"_s };
 
 enum class Call { ListFolder, Stat, CreateFile, StatFs };
 
@@ -224,12 +224,12 @@ private Q_SLOTS:
         std::optional<CallInThread> held;
         std::optional<CallInThread> later;
         BlockingFs fs;
-        QVERIFY2(fs.mount(shareTree), qPrintable(fs.errorString()));
+        QVERIFY2(fs.mount(ShareTree), qPrintable(fs.errorString()));
         QVERIFY2(fs.block(blocked, BlockingFs::Op(op)), qPrintable(fs.errorString()));
 
         held.emplace(call, fs.path(callPath));
         QVERIFY2(fs.waitHeld(blocked, BlockingFs::Op(op)), qPrintable(fs.errorString()));
-        QTest::qWait(stillHeldMs);
+        QTest::qWait(StillHeldMs);
         QVERIFY(!held->done());
 
         QVERIFY2(fs.release(blocked), qPrintable(fs.errorString()));
@@ -248,7 +248,7 @@ private Q_SLOTS:
     {
         std::optional<CallInThread> held;
         BlockingFs fs;
-        QVERIFY2(fs.mount(shareTree), qPrintable(fs.errorString()));
+        QVERIFY2(fs.mount(ShareTree), qPrintable(fs.errorString()));
         QVERIFY2(fs.block(u"share"_s, BlockingFs::ReadDir), qPrintable(fs.errorString()));
         held.emplace(Call::ListFolder, fs.path(u"share"_s));
         QVERIFY2(fs.waitHeld(u"share"_s, BlockingFs::ReadDir), qPrintable(fs.errorString()));
@@ -279,7 +279,7 @@ private Q_SLOTS:
         QFETCH(bool, closeFixture);
         std::optional<CallInThread> held;
         auto fs = std::make_unique<BlockingFs>();
-        QVERIFY2(fs->mount(shareTree), qPrintable(fs->errorString()));
+        QVERIFY2(fs->mount(ShareTree), qPrintable(fs->errorString()));
         const QString mountPoint = fs->mountPoint();
         const qint64 server = fs->serverProcessId();
         QVERIFY2(fs->block(u"share"_s, BlockingFs::Op(op)), qPrintable(fs->errorString()));
@@ -311,7 +311,7 @@ private Q_SLOTS:
         QVERIFY(mountedAt(leftover.path()));
 
         BlockingFs fs;
-        QVERIFY2(fs.mount(shareTree), qPrintable(fs.errorString()));
+        QVERIFY2(fs.mount(ShareTree), qPrintable(fs.errorString()));
         QVERIFY(!mountedAt(leftover.path()));
         QVERIFY(!QFileInfo::exists(leftover.path()));
     }
@@ -327,7 +327,7 @@ private Q_SLOTS:
 
         {
             BlockingFs fs;
-            QVERIFY2(fs.mount(shareTree), qPrintable(fs.errorString()));
+            QVERIFY2(fs.mount(ShareTree), qPrintable(fs.errorString()));
             QVERIFY(mountedAt(other.path()));
             QVERIFY(QFileInfo(other.path() + u"/x"_s).isDir());
         }

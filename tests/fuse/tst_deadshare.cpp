@@ -57,7 +57,7 @@ char *toString(const Shown &shown)
 
 Shown shownBy(const TForm1 &form)
 {
-    Shown shown{form.DirectoryListBox1->Directory(), form.FileListBox1->Directory(), CurrentFolder(),
+    Shown shown{form.DirectoryListBox1->Directory(), form.FileListBox1->Directory(), currentFolder(),
                 form.Label2->Caption(), {}, form.FileListBox1->Items().toStringList(), form.FileListBox1->Mask(),
                 form.FilterComboBox1->currentIndex(), form.DriveComboBox1->currentIndex()};
     for (const FolderEntry &entry : form.DirectoryListBox1->Entries())
@@ -81,7 +81,7 @@ protected:
 };
 
 // What the user does that waits on the share.
-enum class Gesture { EnterFolder, TypedMask, ChosenFilter, ChangeDrive, Save };
+enum class Gesture { enterFolder, TypedMask, ChosenFilter, ChangeDrive, Save };
 
 } // namespace
 
@@ -135,7 +135,7 @@ class TestDeadShare : public QObject
     std::pair<QString, BlockingFs::Op> prepare(Gesture gesture)
     {
         switch (gesture) {
-        case Gesture::EnterFolder:
+        case Gesture::enterFolder:
             openWindow(fs->mountPoint());
             selectEntry(u"share"_s);
             return {u"share"_s, BlockingFs::ReadDir};
@@ -157,7 +157,7 @@ class TestDeadShare : public QObject
     void perform(Gesture gesture)
     {
         switch (gesture) {
-        case Gesture::EnterFolder:
+        case Gesture::enterFolder:
             QTest::keyClick(form->DirectoryListBox1, Qt::Key_Return);
             return;
         case Gesture::TypedMask:
@@ -183,7 +183,7 @@ class TestDeadShare : public QObject
     static void addGestures()
     {
         QTest::addColumn<Gesture>("gesture");
-        QTest::newRow("entering a folder") << Gesture::EnterFolder;
+        QTest::newRow("entering a folder") << Gesture::enterFolder;
         QTest::newRow("a typed mask") << Gesture::TypedMask;
         QTest::newRow("a filter chosen") << Gesture::ChosenFilter;
         QTest::newRow("a drive change") << Gesture::ChangeDrive;
@@ -261,13 +261,13 @@ private Q_SLOTS:
 
     void anAnswerInTimeGivesWhatALocalFolderGives()
     {
-        const auto [held, op] = prepare(Gesture::EnterFolder);
+        const auto [held, op] = prepare(Gesture::enterFolder);
         QVERIFY2(fs->block(held, op), qPrintable(fs->errorString()));
         const worker::BusyHook busy([this, held = held, op = op] {
             QVERIFY2(fs->waitHeld(held, op), qPrintable(fs->errorString()));
             QVERIFY2(fs->release(held), qPrintable(fs->errorString()));
         });
-        perform(Gesture::EnterFolder);
+        perform(Gesture::enterFolder);
         QCOMPARE(boxesShown(), 0);
         const Shown shown = shownBy(*form);
         const QString share = fs->path(u"share"_s);

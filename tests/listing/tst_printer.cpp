@@ -27,9 +27,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int dpi = TPrinter::Resolution;
+constexpr int Dpi = TPrinter::Resolution;
 // Words may sit this many device pixels away from where the layout puts them.
-constexpr double tolerance = 2.0;
+constexpr double Tolerance = 2.0;
 
 QStringList numberedNames(int count)
 {
@@ -144,8 +144,8 @@ void TestPrinter::initTestCase()
 
     // The printable area as Qt reports it for the queue's default page.
     QPrinter probe(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
-    probe.setResolution(dpi);
-    const QRect printable = probe.pageLayout().paintRectPixels(dpi);
+    probe.setResolution(Dpi);
+    const QRect printable = probe.pageLayout().paintRectPixels(Dpi);
     QVERIFY(!printable.isEmpty());
     m_margin = printable.topLeft();
     m_width = Printer()->PageWidth();
@@ -176,18 +176,18 @@ QString TestPrinter::captureListing(const QStringList &names, const QString &fol
 
 QPointF TestPrinter::deviceTopLeft(const QRectF &box) const
 {
-    return box.topLeft() * dpi / 72.0 - QPointF(m_margin);
+    return box.topLeft() * Dpi / 72.0 - QPointF(m_margin);
 }
 
 QPoint TestPrinter::renderedPixel(int x, int y, int renderDpi) const
 {
-    return QPoint((x + m_margin.x()) * renderDpi / dpi, (y + m_margin.y()) * renderDpi / dpi);
+    return QPoint((x + m_margin.x()) * renderDpi / Dpi, (y + m_margin.y()) * renderDpi / Dpi);
 }
 
 void TestPrinter::checkAt(const PdfWord &word, int x, int y) const
 {
     const QPointF at = deviceTopLeft(word.box);
-    QVERIFY2(qAbs(at.x() - x) <= tolerance && qAbs(at.y() - y) <= tolerance,
+    QVERIFY2(qAbs(at.x() - x) <= Tolerance && qAbs(at.y() - y) <= Tolerance,
              qPrintable(u"\"%1\" on page %2 at %3,%4 instead of %5,%6"_s.arg(word.text)
                                 .arg(word.page)
                                 .arg(at.x(), 0, 'f', 1)
@@ -304,8 +304,8 @@ void TestPrinter::bannerStoredOnceDrawnOnEveryPage()
                 objects.append(use.object);
             bannerBytes = use.bytes;
             // One picture pixel to one device pixel.
-            QCOMPARE(use.xPpi, dpi);
-            QCOMPARE(use.yPpi, dpi);
+            QCOMPARE(use.xPpi, Dpi);
+            QCOMPARE(use.yPpi, Dpi);
         } else {
             masked = true;
         }
@@ -397,7 +397,7 @@ void TestPrinter::fontKeepsItsPointSize()
 
     QFont expected(u"Liberation Serif"_s);
     expected.setPixelSize(pixelHeight);
-    const double width = words.first().box.width() * dpi / 72.0;
+    const double width = words.first().box.width() * Dpi / 72.0;
     const double expectedWidth = QFontMetricsF(expected).horizontalAdvance(text);
     QVERIFY2(qAbs(width - expectedWidth) <= expectedWidth * 0.015,
              qPrintable(u"text %1 pixels wide instead of %2"_s.arg(width).arg(expectedWidth)));
@@ -465,7 +465,7 @@ void TestPrinter::textCellsHideWhatLiesBelow()
     const QList<PdfWord> words = pdfWords(job);
     const auto ab = std::find_if(words.begin(), words.end(), [](const PdfWord &w) { return w.text == u"ab"_s; });
     QVERIFY(ab != words.end());
-    const int cellEnd = int(ab->box.right() * dpi / 72.0) - m_margin.x();
+    const int cellEnd = int(ab->box.right() * Dpi / 72.0) - m_margin.x();
 
     constexpr int renderDpi = 150;
     const QImage image = renderPage(job, 1, renderDpi);

@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString noPrinterAnswer = u"failed: Aucune imprimante par défaut sélectionnée"_s;
+const QString NoPrinterAnswer = u"failed: Aucune imprimante par défaut sélectionnée"_s;
 
 class Helper : public HelperProcess
 {
@@ -70,9 +70,9 @@ void TestPrinterFaults::noDefaultPrinter()
     const QProcessEnvironment environment = cupsClientEnvironment(cups.socket(), dir.path());
 
     Helper helper(environment);
-    QCOMPARE(helper.ask(u"print 3"_s), noPrinterAnswer);
+    QCOMPARE(helper.ask(u"print 3"_s), NoPrinterAnswer);
     // Nothing was kept of the failed attempt: the next one looks again, and fails again.
-    QCOMPARE(helper.ask(u"print 3"_s), noPrinterAnswer);
+    QCOMPARE(helper.ask(u"print 3"_s), NoPrinterAnswer);
     if (setUp != SetUp::NoDaemon)
         QCOMPARE(toolOutput(u"lpstat"_s, { u"-W"_s, u"all"_s, u"-o"_s }, environment), QByteArray());
 }
@@ -85,7 +85,7 @@ void TestPrinterFaults::printerFoundLaterIsKept()
     const QProcessEnvironment environment = cupsClientEnvironment(cups.socket(), dir.path());
     Helper helper(environment);
 
-    QCOMPARE(helper.ask(u"print 1"_s), noPrinterAnswer);
+    QCOMPARE(helper.ask(u"print 1"_s), NoPrinterAnswer);
     QVERIFY(cups.start(true));
     QCOMPARE(helper.ask(u"print 1"_s), u"printed"_s);
     QVERIFY(waitForJobs(cups.jobsFolder(), 1));

@@ -17,10 +17,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int dpi = 300;
+constexpr int Dpi = 300;
 // Words may sit this many device pixels away from where the layout puts them.
-constexpr double tolerance = 2.0;
-const QString folderText = u"/helper"_s;
+constexpr double Tolerance = 2.0;
+const QString FolderText = u"/helper"_s;
 
 QStringList helperNames(int count)
 {
@@ -151,7 +151,7 @@ void TestPrinterQueues::queuePage()
         for (const PdfWord &word : pdfWords(job)) {
             if (word.page != pageNumber)
                 continue;
-            const Placed placed{ word, word.box.topLeft() * dpi / 72.0 - QPointF(printable.topLeft()) };
+            const Placed placed{ word, word.box.topLeft() * Dpi / 72.0 - QPointF(printable.topLeft()) };
             (placed.at.y() < ListingLayout::FirstLineY / 2 ? header : names).append(placed);
         }
         std::sort(header.begin(), header.end(),
@@ -162,16 +162,16 @@ void TestPrinterQueues::queuePage()
         const QString number = QString::number(pageNumber);
         // On a page narrower than 1300 pixels the page number stands left of the folder text.
         const QStringList expected = width - ListingLayout::PageNumberOffset < ListingLayout::FolderTextX
-                ? QStringList{ u"Page"_s, u":"_s, number, folderText }
-                : QStringList{ folderText, u"Page"_s, u":"_s, number };
+                ? QStringList{ u"Page"_s, u":"_s, number, FolderText }
+                : QStringList{ FolderText, u"Page"_s, u":"_s, number };
         QCOMPARE(headerTexts, expected);
         for (const Placed &placed : std::as_const(header)) {
-            if (placed.word.text == folderText)
-                QVERIFY(qAbs(placed.at.x() - ListingLayout::FolderTextX) <= tolerance);
+            if (placed.word.text == FolderText)
+                QVERIFY(qAbs(placed.at.x() - ListingLayout::FolderTextX) <= Tolerance);
             if (placed.word.text == u"Page"_s)
-                QVERIFY2(qAbs(placed.at.x() - (width - ListingLayout::PageNumberOffset)) <= tolerance,
+                QVERIFY2(qAbs(placed.at.x() - (width - ListingLayout::PageNumberOffset)) <= Tolerance,
                          qPrintable(u"page number at x %1"_s.arg(placed.at.x())));
-            QVERIFY(qAbs(placed.at.y()) <= tolerance);
+            QVERIFY(qAbs(placed.at.y()) <= Tolerance);
         }
     }
 
@@ -181,7 +181,7 @@ void TestPrinterQueues::queuePage()
     int red = 0;
     for (int y = printable.top(); y < printable.top() + 60; y += 4) {
         for (int x = printable.left() + ListingLayout::FolderTextX; x < printable.right(); x += 4) {
-            const QRgb pixel = rendered.pixel(x * renderDpi / dpi, y * renderDpi / dpi);
+            const QRgb pixel = rendered.pixel(x * renderDpi / Dpi, y * renderDpi / Dpi);
             red += qRed(pixel) > 180 && qGreen(pixel) < 90 && qBlue(pixel) < 90;
         }
     }
@@ -198,8 +198,8 @@ void TestPrinterQueues::queuePage()
     for (int i = 0; i < nameCount; ++i) {
         const ListingLayout::Placement at = ListingLayout::placement(i, width, height);
         const Placed &placed = names.at(i);
-        QVERIFY2(placed.word.page == at.page && qAbs(placed.at.x() - at.x) <= tolerance
-                         && qAbs(placed.at.y() - at.y) <= tolerance,
+        QVERIFY2(placed.word.page == at.page && qAbs(placed.at.x() - at.x) <= Tolerance
+                         && qAbs(placed.at.y() - at.y) <= Tolerance,
                  qPrintable(u"%1 on page %2 at %3,%4 instead of page %5 at %6,%7"_s.arg(placed.word.text)
                                     .arg(placed.word.page)
                                     .arg(placed.at.x(), 0, 'f', 1)

@@ -71,7 +71,7 @@ QByteArray layout(const QByteArray &components, const QByteArray &formSettings =
     return "{\"settings\": " + formSettings + ", \"components\": [" + withFields(components) + "]}";
 }
 
-const QByteArray label = R"({"name": "Label1", "class": "TLabel", "settings": [
+const QByteArray LabelLayout = R"({"name": "Label1", "class": "TLabel", "settings": [
     ["Left", 48], ["Top", 416], ["Width", 225], ["Height", 13], ["Caption", "R&D"],
     ["Font", {"Name": "MS Sans Serif", "Height": -11, "Color": "clYellow", "Style": ["fsBold"]}]]})";
 
@@ -93,7 +93,7 @@ private Q_SLOTS:
     void settingsFieldsAndFonts()
     {
         TTestForm form;
-        LayoutLoader(registry).load(&form, layout(label, R"([["Left", 192], ["Top", 110], ["ClientWidth", 632],
+        LayoutLoader(registry).load(&form, layout(LabelLayout, R"([["Left", 192], ["Top", 110], ["ClientWidth", 632],
             ["ClientHeight", 453], ["Color", "clNavy"]])"));
         QVERIFY(form.Label1);
         QCOMPARE(form.Label1->geometry(), QRect(48, 416, 225, 13));
@@ -138,7 +138,7 @@ private Q_SLOTS:
         TTestForm form;
         // The link names a component created after the one that holds it.
         LayoutLoader(registry).load(&form, layout(R"({"name": "Linked1", "class": "TLinked", "settings": [
-            ["Buddy", "Label1"]]}, )" + label));
+            ["Buddy", "Label1"]]}, )" + LabelLayout));
         QCOMPARE(form.Label1->Caption(), u"linked"_s);
     }
 

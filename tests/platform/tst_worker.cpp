@@ -27,7 +27,7 @@ namespace {
 // Longer than the grace before the pointer turns busy.
 void longPause()
 {
-    QThread::msleep(3 * worker::busyAfter.count());
+    QThread::msleep(3 * worker::BusyAfter.count());
 }
 
 std::optional<Qt::CursorShape> pointerShape()

@@ -23,10 +23,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The server names its file systems after this and the test process's id.
-const QString sourcePrefix = u"norvale-blockingfs-"_s;
-const QString fuseControl = u"/sys/fs/fuse/connections"_s;
+const QString SourcePrefix = u"norvale-blockingfs-"_s;
+const QString FuseControl = u"/sys/fs/fuse/connections"_s;
 // Time the server gets to end by itself once told, before it is killed.
-constexpr int serverExitMs = 5000;
+constexpr int ServerExitMs = 5000;
 
 struct MountLine
 {
@@ -78,17 +78,17 @@ QList<MountLine> mounts()
 bool ensureFuseControl()
 {
     for (const MountLine &m : mounts()) {
-        if (m.fsType == u"fusectl"_s && m.mountPoint == fuseControl)
+        if (m.fsType == u"fusectl"_s && m.mountPoint == FuseControl)
             return true;
     }
-    return ::mount("fusectl", QFile::encodeName(fuseControl).constData(), "fusectl", 0, nullptr) == 0
+    return ::mount("fusectl", QFile::encodeName(FuseControl).constData(), "fusectl", 0, nullptr) == 0
         || errno == EBUSY;
 }
 
 // Every call waiting on the connection, and every later one, fails with ENOTCONN.
 void abortConnection(int connection)
 {
-    const QByteArray file = QFile::encodeName(fuseControl + u"/%1/abort"_s.arg(connection));
+    const QByteArray file = QFile::encodeName(FuseControl + u"/%1/abort"_s.arg(connection));
     const int fd = ::open(file.constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -105,9 +105,9 @@ void detach(const QString &mountPoint)
 void removeLeftovers()
 {
     for (const MountLine &m : mounts()) {
-        if (!m.source.startsWith(sourcePrefix))
+        if (!m.source.startsWith(SourcePrefix))
             continue;
-        const pid_t owner = pid_t(m.source.mid(sourcePrefix.size()).toLongLong());
+        const pid_t owner = pid_t(m.source.mid(SourcePrefix.size()).toLongLong());
         if (owner <= 0 || owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH)
             continue;
         abortConnection(m.minor);
@@ -173,7 +173,7 @@ bool BlockingFs::mount(const QStringList &tree)
     removeLeftovers();
     if (!ensureFuseControl())
         return fail(u"cannot mount the FUSE control file system on %1: %2"_s.arg(
-            fuseControl, QString::fromLocal8Bit(std::strerror(errno))));
+            FuseControl, QString::fromLocal8Bit(std::strerror(errno))));
     QTemporaryDir folder(QDir::tempPath() + u"/norvale-blockingfs-XXXXXX"_s);
     if (!folder.isValid())
         return fail(u"cannot make a mount point: %1"_s.arg(folder.errorString()));
@@ -190,7 +190,7 @@ bool BlockingFs::mount(const QStringList &tree)
         return fail(error);
     }
     for (const MountLine &m : mounts()) {
-        if (m.mountPoint == m_mountPoint && m.source.startsWith(sourcePrefix))
+        if (m.mountPoint == m_mountPoint && m.source.startsWith(SourcePrefix))
             m_connection = m.minor;
     }
     if (m_connection < 0) {
@@ -230,7 +230,7 @@ void BlockingFs::abort()
         detach(m_mountPoint);
     if (m_server.state() != QProcess::NotRunning) {
         m_server.closeWriteChannel();
-        if (!m_server.waitForFinished(serverExitMs)) {
+        if (!m_server.waitForFinished(ServerExitMs)) {
             m_server.kill();
             m_server.waitForFinished(answerTimeoutMs);
         }
