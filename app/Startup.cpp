@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "Startup.h"
+#include "app/Startup.h"
 
-#include "Application.h"
-#include "CurrentFolder.h"
-#include "Exceptions.h"
-#include "FileListBox.h"
-#include "NorvaleAssets.h"
-#include "Unit1.h"
-#include "Worker.h"
+#include "platform/Application.h"
+#include "browse/core/CurrentFolder.h"
+#include "platform/core/Exceptions.h"
+#include "browse/FileListBox.h"
+#include "assets/NorvaleAssets.h"
+#include "app/Unit1.h"
+#include "platform/Worker.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "Layout.h"
-#include "Printer.h"
-#include "PrinterListing.h"
-#include "SaveListing.h"
-#include "ScreenScale.h"
-#include "TextListing.h"
-#include "Worker.h"
+#include "platform/Layout.h"
+#include "platform/Printer.h"
+#include "listing/PrinterListing.h"
+#include "listing/core/SaveListing.h"
+#include "platform/ScreenScale.h"
+#include "listing/core/TextListing.h"
+#include "platform/Worker.h"
 
 using namespace Qt::StringLiterals;
 

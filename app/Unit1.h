@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "Buttons.h"
-#include "Dialogs.h"
-#include "DirectoryListBox.h"
-#include "DriveComboBox.h"
-#include "Edit.h"
-#include "FileControls.h"
-#include "FileListBox.h"
-#include "FilterComboBox.h"
-#include "Form.h"
-#include "Image.h"
-#include "Label.h"
-#include "Memo.h"
+#include "platform/Buttons.h"
+#include "platform/Dialogs.h"
+#include "browse/DirectoryListBox.h"
+#include "browse/DriveComboBox.h"
+#include "platform/Edit.h"
+#include "browse/FileControls.h"
+#include "browse/FileListBox.h"
+#include "browse/FilterComboBox.h"
+#include "platform/Form.h"
+#include "platform/Image.h"
+#include "platform/Label.h"
+#include "platform/Memo.h"
 
 using namespace Qt::StringLiterals;
 

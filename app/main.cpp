@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Startup.h"
+#include "app/Startup.h"
 
 int main(int argc, char *argv[])
 {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "NorvaleAssets.h"
+#include "assets/NorvaleAssets.h"
 
 #include <QtGlobal>
 

@@ -12,9 +12,9 @@
 //
 // Prints one line per cost with the best times and their ratios.
 
-#include "BestOf.h"
-#include "FitPath.h"
-#include "Volumes.h"
+#include "bench/BestOf.h"
+#include "browse/core/FitPath.h"
+#include "browse/core/Volumes.h"
 
 #include <QFont>
 #include <QFontMetrics>

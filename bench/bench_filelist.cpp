@@ -9,7 +9,7 @@
 // built and the memory per name that the finished list keeps; ls prints its
 // best time. Both use the locale of the environment.
 
-#include "FolderReader.h"
+#include "browse/core/FolderReader.h"
 
 #include <QByteArray>
 #include <QFile>

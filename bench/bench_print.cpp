@@ -10,11 +10,11 @@
 // print reports the time the listing call took, the time until the job was
 // captured, and the job's path and size.
 
-#include "Application.h"
-#include "Exceptions.h"
-#include "NorvaleAssets.h"
-#include "Printer.h"
-#include "PrinterListing.h"
+#include "platform/Application.h"
+#include "platform/core/Exceptions.h"
+#include "assets/NorvaleAssets.h"
+#include "platform/Printer.h"
+#include "listing/PrinterListing.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,11 +6,11 @@
 //
 // The save dialog is answered by its test hook. Prints the best time of each.
 
-#include "Application.h"
-#include "BestOf.h"
-#include "Dialogs.h"
-#include "NorvaleAssets.h"
-#include "Unit1.h"
+#include "platform/Application.h"
+#include "bench/BestOf.h"
+#include "platform/Dialogs.h"
+#include "assets/NorvaleAssets.h"
+#include "app/Unit1.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: MIT
-#include "DirectoryListBox.h"
+#include "browse/DirectoryListBox.h"
 
-#include "CurrentFolder.h"
-#include "Exceptions.h"
-#include "FileListBox.h"
-#include "FileNames.h"
-#include "FitPath.h"
-#include "FixedHeightDelegate.h"
-#include "FolderReader.h"
-#include "FolderWork.h"
-#include "Label.h"
-#include "ListPicture.h"
-#include "NameOrder.h"
-#include "ScreenScale.h"
-#include "Volumes.h"
+#include "browse/core/CurrentFolder.h"
+#include "platform/core/Exceptions.h"
+#include "browse/FileListBox.h"
+#include "platform/core/FileNames.h"
+#include "browse/core/FitPath.h"
+#include "browse/FixedHeightDelegate.h"
+#include "browse/core/FolderReader.h"
+#include "browse/FolderWork.h"
+#include "platform/Label.h"
+#include "browse/ListPicture.h"
+#include "browse/core/NameOrder.h"
+#include "platform/ScreenScale.h"
+#include "browse/core/Volumes.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "Control.h"
-#include "CurrentFolder.h"
-#include "FolderPath.h"
-#include "FolderVisit.h"
+#include "platform/Control.h"
+#include "browse/core/CurrentFolder.h"
+#include "browse/core/FolderPath.h"
+#include "browse/core/FolderVisit.h"
 
 #include <QAbstractListModel>
 #include <QIcon>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "DriveComboBox.h"
+#include "browse/DriveComboBox.h"
 
-#include "CurrentFolder.h"
-#include "DirectoryListBox.h"
-#include "Exceptions.h"
-#include "FileNames.h"
-#include "ListPicture.h"
-#include "OpenedListKeys.h"
-#include "ScreenScale.h"
+#include "browse/core/CurrentFolder.h"
+#include "browse/DirectoryListBox.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FileNames.h"
+#include "browse/ListPicture.h"
+#include "browse/OpenedListKeys.h"
+#include "platform/ScreenScale.h"
 
 #include <algorithm>
 

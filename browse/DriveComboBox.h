@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "Control.h"
-#include "Volumes.h"
+#include "platform/Control.h"
+#include "browse/core/Volumes.h"
 
 #include <QComboBox>
 #include <QHash>

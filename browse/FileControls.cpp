@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "FileControls.h"
+#include "browse/FileControls.h"
 
-#include "DirectoryListBox.h"
-#include "DriveComboBox.h"
-#include "FileListBox.h"
-#include "FilterComboBox.h"
-#include "Layout.h"
+#include "browse/DirectoryListBox.h"
+#include "browse/DriveComboBox.h"
+#include "browse/FileListBox.h"
+#include "browse/FilterComboBox.h"
+#include "platform/Layout.h"
 
 using namespace Qt::StringLiterals;
 

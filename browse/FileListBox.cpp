@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "FileListBox.h"
+#include "browse/FileListBox.h"
 
-#include "CurrentFolder.h"
-#include "Exceptions.h"
-#include "FileNames.h"
-#include "FixedHeightDelegate.h"
-#include "FolderPath.h"
-#include "FolderReader.h"
-#include "FolderWork.h"
-#include "ScreenScale.h"
-#include "Volumes.h"
+#include "browse/core/CurrentFolder.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FileNames.h"
+#include "browse/FixedHeightDelegate.h"
+#include "browse/core/FolderPath.h"
+#include "browse/core/FolderReader.h"
+#include "browse/FolderWork.h"
+#include "platform/ScreenScale.h"
+#include "browse/core/Volumes.h"
 
 namespace {
 

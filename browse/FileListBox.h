@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "Control.h"
-#include "FileNameList.h"
-#include "FolderVisit.h"
-#include "Worker.h"
+#include "platform/Control.h"
+#include "browse/core/FileNameList.h"
+#include "browse/core/FolderVisit.h"
+#include "platform/Worker.h"
 
 #include <QAbstractListModel>
 #include <QListView>

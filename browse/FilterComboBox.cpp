@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "FilterComboBox.h"
+#include "browse/FilterComboBox.h"
 
-#include "Exceptions.h"
-#include "FileListBox.h"
-#include "OpenedListKeys.h"
+#include "platform/core/Exceptions.h"
+#include "browse/FileListBox.h"
+#include "browse/OpenedListKeys.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "FolderWork.h"
+#include "browse/FolderWork.h"
 
-#include "Worker.h"
+#include "platform/Worker.h"
 
 FolderVisit visitOnWorker(std::function<OpenedFolder()> open, VisitRequest request)
 {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "FolderVisit.h"
+#include "browse/core/FolderVisit.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "ListPicture.h"
+#include "browse/ListPicture.h"
 
-#include "Renditions.h"
+#include "platform/Renditions.h"
 
 using namespace Qt::StringLiterals;
 

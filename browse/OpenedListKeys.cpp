@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "OpenedListKeys.h"
+#include "browse/OpenedListKeys.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

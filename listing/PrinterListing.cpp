@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "PrinterListing.h"
+#include "listing/PrinterListing.h"
 
-#include "PrintListing.h"
-#include "Printer.h"
+#include "listing/core/PrintListing.h"
+#include "platform/Printer.h"
 
 PrinterCanvas::PrinterCanvas(TPrinter &printer, const QImage &banner, const QColor &transparent,
                              const TFontSpec &font)

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "Accessible.h"
+#include "platform/Accessible.h"
 
-#include "CaptionText.h"
-#include "Control.h"
-#include "Form.h"
-#include "Image.h"
-#include "Label.h"
+#include "platform/core/CaptionText.h"
+#include "platform/Control.h"
+#include "platform/Form.h"
+#include "platform/Image.h"
+#include "platform/Label.h"
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "Application.h"
+#include "platform/Application.h"
 
-#include "Accessible.h"
-#include "ErrorText.h"
-#include "Exceptions.h"
-#include "Form.h"
-#include "MessageBox.h"
+#include "platform/Accessible.h"
+#include "platform/core/ErrorText.h"
+#include "platform/core/Exceptions.h"
+#include "platform/Form.h"
+#include "platform/MessageBox.h"
 
 #include <QApplication>
 #include <QFileInfo>

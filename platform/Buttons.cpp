@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "Buttons.h"
+#include "platform/Buttons.h"
 
-#include "ScreenScale.h"
+#include "platform/ScreenScale.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Colors.h"
+#include "platform/Colors.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Edit.h"
+#include "platform/Edit.h"
 
 #include <QApplication>
 #include <QFocusEvent>

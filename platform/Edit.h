@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "Control.h"
+#include "platform/Control.h"
 
 #include <QLineEdit>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "Form.h"
+#include "platform/Form.h"
 
-#include "Layout.h"
+#include "platform/Layout.h"
 
 #include <QCloseEvent>
 

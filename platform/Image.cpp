@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Image.h"
+#include "platform/Image.h"
 
 #include <QPainter>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "Control.h"
-#include "Renditions.h"
+#include "platform/Control.h"
+#include "platform/Renditions.h"
 
 #include <QImage>
 

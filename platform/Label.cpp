@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "Label.h"
+#include "platform/Label.h"
 
-#include "Exceptions.h"
-#include "FileNames.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FileNames.h"
 
 #include <QAccessible>
 #include <QPainter>

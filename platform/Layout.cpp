@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
-#include "Layout.h"
+#include "platform/Layout.h"
 
-#include "Buttons.h"
-#include "Colors.h"
-#include "Control.h"
-#include "Dialogs.h"
-#include "Edit.h"
-#include "Exceptions.h"
-#include "Image.h"
-#include "Label.h"
-#include "Memo.h"
-#include "Renditions.h"
-#include "ScreenScale.h"
+#include "platform/Buttons.h"
+#include "platform/Colors.h"
+#include "platform/Control.h"
+#include "platform/Dialogs.h"
+#include "platform/Edit.h"
+#include "platform/core/Exceptions.h"
+#include "platform/Image.h"
+#include "platform/Label.h"
+#include "platform/Memo.h"
+#include "platform/Renditions.h"
+#include "platform/ScreenScale.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "Renditions.h"
+#include "platform/Renditions.h"
 
 #include <QByteArray>
 #include <QHash>

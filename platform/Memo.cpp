@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Memo.h"
+#include "platform/Memo.h"
 
 #include <QPainter>
 

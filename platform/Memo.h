@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "Control.h"
-#include "MemoText.h"
+#include "platform/Control.h"
+#include "platform/core/MemoText.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
 
-#include "Buttons.h"
+#include "platform/Buttons.h"
 
 std::optional<QMessageBox::StandardButton> MessageBox::s_autoAnswer;
 QString MessageBox::s_lastTitle;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "PrintDestination.h"
+#include "platform/PrintDestination.h"
 
 #include <cups/cups.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "PageTurn.h"
+#include "platform/core/PageTurn.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "Printer.h"
+#include "platform/Printer.h"
 
-#include "Exceptions.h"
-#include "FileNames.h"
-#include "Image.h"
-#include "PrintDestination.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FileNames.h"
+#include "platform/Image.h"
+#include "platform/PrintDestination.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>

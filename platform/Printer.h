@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "FontSpec.h"
+#include "platform/core/FontSpec.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "Renditions.h"
+#include "platform/Renditions.h"
 
-#include "RenditionScale.h"
-#include "ScreenScale.h"
+#include "platform/core/RenditionScale.h"
+#include "platform/ScreenScale.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ScreenScale.h"
+#include "platform/ScreenScale.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "Worker.h"
+#include "platform/Worker.h"
 
-#include "Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 #include <QCursor>
 #include <QElapsedTimer>

@@ -5,4 +5,3 @@ norvale_add_test(tst_mask SOURCES app/tst_mask.cpp
     LIBS norvale_app norvale_captured_jobs
     ENV "CUPS_SERVER=${norvale_cups_dir}/cups.sock")
 set_tests_properties(tst_mask PROPERTIES FIXTURES_REQUIRED cups RESOURCE_LOCK cups)
-target_include_directories(tst_mask PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/listing)

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "CurrentFolder.h"
+#include "browse/core/CurrentFolder.h"
 
-#include "Exceptions.h"
-#include "FileNames.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FileNames.h"
 
 #include <QByteArray>
 

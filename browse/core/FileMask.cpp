@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "FileMask.h"
+#include "browse/core/FileMask.h"
 
 #include <QVarLengthArray>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "FileNameList.h"
+#include "browse/core/FileNameList.h"
 
 FileNameList::FileNameList(QString chars, QList<quint32> starts, QList<quint16> lengths)
     : m_chars(std::move(chars)), m_starts(std::move(starts)), m_lengths(std::move(lengths))

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "FitPath.h"
+#include "browse/core/FitPath.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "FolderPath.h"
+#include "browse/core/FolderPath.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "FolderReader.h"
+#include "browse/core/FolderReader.h"
 
-#include "DirectoryStream.h"
-#include "Exceptions.h"
-#include "FileMask.h"
-#include "FileNames.h"
-#include "NameOrder.h"
+#include "browse/core/DirectoryStream.h"
+#include "platform/core/Exceptions.h"
+#include "browse/core/FileMask.h"
+#include "platform/core/FileNames.h"
+#include "browse/core/NameOrder.h"
 
 #include <QByteArrayView>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "FileNameList.h"
+#include "browse/core/FileNameList.h"
 
 #include <QLocale>
 #include <QString>

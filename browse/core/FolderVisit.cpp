@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "FolderVisit.h"
+#include "browse/core/FolderVisit.h"
 
-#include "FolderReader.h"
-#include "Volumes.h"
+#include "browse/core/FolderReader.h"
+#include "browse/core/Volumes.h"
 
 FolderVisit readFolder(const QString &folder, const VisitRequest &request)
 {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "CurrentFolder.h"
-#include "FileNameList.h"
+#include "browse/core/CurrentFolder.h"
+#include "browse/core/FileNameList.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "Volumes.h"
+#include "browse/core/Volumes.h"
 
-#include "DirectoryStream.h"
-#include "FileNames.h"
+#include "browse/core/DirectoryStream.h"
+#include "platform/core/FileNames.h"
 
 #include <QFile>
 #include <QFileInfo>

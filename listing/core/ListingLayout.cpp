@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ListingLayout.h"
+#include "listing/core/ListingLayout.h"
 
 namespace ListingLayout {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "PrintListing.h"
+#include "listing/core/PrintListing.h"
 
-#include "ListingLayout.h"
-#include "PrintCanvas.h"
+#include "listing/core/ListingLayout.h"
+#include "listing/core/PrintCanvas.h"
 
 #include <QColor>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "SaveListing.h"
+#include "listing/core/SaveListing.h"
 
-#include "Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "TextListing.h"
+#include "listing/core/TextListing.h"
 
-#include "FileNames.h"
+#include "platform/core/FileNames.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "CaptionText.h"
+#include "platform/core/CaptionText.h"
 
 QString shownCaption(const QString &caption)
 {

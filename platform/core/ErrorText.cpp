@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ErrorText.h"
+#include "platform/core/ErrorText.h"
 
 QString errorBoxText(const QString &message)
 {

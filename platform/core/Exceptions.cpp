@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 #include <cerrno>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "FileNames.h"
+#include "platform/core/FileNames.h"
 
 #include <QChar>
 

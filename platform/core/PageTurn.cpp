@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "PageTurn.h"
+#include "platform/core/PageTurn.h"
 
 using namespace Qt::StringLiterals;
 

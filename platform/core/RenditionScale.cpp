@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "RenditionScale.h"
+#include "platform/core/RenditionScale.h"
 
 #include <cmath>
 

@@ -22,11 +22,11 @@
 //                                         reported instead of shown
 // Reports go to stdout as "key=value" lines; the exit code is Norvale's own.
 
-#include "Application.h"
-#include "MessageBox.h"
-#include "Startup.h"
-#include "Unit1.h"
-#include "Worker.h"
+#include "platform/Application.h"
+#include "platform/MessageBox.h"
+#include "app/Startup.h"
+#include "app/Unit1.h"
+#include "platform/Worker.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

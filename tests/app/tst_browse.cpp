@@ -4,17 +4,17 @@
 // and the keyboard. After every change the four show one folder, which is
 // also the process's current directory, and the selector shows its drive.
 
-#include "CurrentDirectory.h"
-#include "CurrentFolder.h"
-#include "DeepTree.h"
-#include "Dialogs.h"
-#include "FileNames.h"
-#include "FitPath.h"
-#include "MessageBox.h"
-#include "NameOrder.h"
-#include "ScreenScale.h"
-#include "Unit1.h"
-#include "WindowFixture.h"
+#include "tests/support/CurrentDirectory.h"
+#include "browse/core/CurrentFolder.h"
+#include "tests/support/DeepTree.h"
+#include "platform/Dialogs.h"
+#include "platform/core/FileNames.h"
+#include "browse/core/FitPath.h"
+#include "platform/MessageBox.h"
+#include "browse/core/NameOrder.h"
+#include "platform/ScreenScale.h"
+#include "app/Unit1.h"
+#include "tests/support/WindowFixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -11,9 +11,9 @@
 // Used for what needs another user than root or must not hang the test.
 // Exit code 0, or 2 when an ENTRY is not in the list.
 
-#include "MessageBox.h"
-#include "Unit1.h"
-#include "WindowFixture.h"
+#include "platform/MessageBox.h"
+#include "app/Unit1.h"
+#include "tests/support/WindowFixture.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,10 +4,10 @@
 // The program runs under several screen settings (app.cmake); every expectation follows from the
 // density the window finds.
 
-#include "DirectoryListBox.h"
-#include "Renditions.h"
-#include "Unit1.h"
-#include "WindowFixture.h"
+#include "browse/DirectoryListBox.h"
+#include "platform/Renditions.h"
+#include "app/Unit1.h"
+#include "tests/support/WindowFixture.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

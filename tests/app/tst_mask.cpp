@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The mask entry box, its "Ok" button and the file-type list in the real
 // window, driven with the keyboard and the mouse as a user would.
-#include "CapturedJobs.h"
-#include "MessageBox.h"
-#include "ScreenScale.h"
-#include "Unit1.h"
-#include "WindowFixture.h"
+#include "tests/listing/CapturedJobs.h"
+#include "platform/MessageBox.h"
+#include "platform/ScreenScale.h"
+#include "app/Unit1.h"
+#include "tests/support/WindowFixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // "Imprimer" in the real window, printing to a private CUPS daemon on its US
 // Letter queue (tests/cups/cups-harness.sh), which keeps each job as PDF.
-#include "CapturedJobs.h"
-#include "CurrentFolder.h"
-#include "FileNames.h"
-#include "ListingLayout.h"
-#include "MessageBox.h"
-#include "Printer.h"
-#include "Unit1.h"
-#include "WindowFixture.h"
+#include "tests/listing/CapturedJobs.h"
+#include "browse/core/CurrentFolder.h"
+#include "platform/core/FileNames.h"
+#include "listing/core/ListingLayout.h"
+#include "platform/MessageBox.h"
+#include "platform/Printer.h"
+#include "app/Unit1.h"
+#include "tests/support/WindowFixture.h"
 
 #include <QDir>
 #include <QFile>

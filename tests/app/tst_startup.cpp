@@ -4,7 +4,7 @@
 // a display; what the user's language, Qt's options and a missing session bus
 // change (nothing); the save dialog and what it leaves behind (nothing).
 
-#include "DeepTree.h"
+#include "tests/support/DeepTree.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 // "Créer un fichier texte" in the real window: the bytes of the file it
 // writes, the save dialog (answered by its test hook, and Qt's own dialog
 // driven like a user), and the failures on real files and disks.
-#include "MessageBox.h"
-#include "Unit1.h"
-#include "WindowFixture.h"
+#include "platform/MessageBox.h"
+#include "app/Unit1.h"
+#include "tests/support/WindowFixture.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -3,12 +3,12 @@
 // links and event bindings, the state at first display, and what the window
 // paints where components overlap.
 
-#include "Layout.h"
-#include "MessageBox.h"
-#include "ScreenScale.h"
-#include "TextListing.h"
-#include "Unit1.h"
-#include "WindowFixture.h"
+#include "platform/Layout.h"
+#include "platform/MessageBox.h"
+#include "platform/ScreenScale.h"
+#include "listing/core/TextListing.h"
+#include "app/Unit1.h"
+#include "tests/support/WindowFixture.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // The pictures as the program and other readers of BMP and ICO files find them: the header bytes,
 // the transparent colour in each picture's lower-left pixel, and the lettering of the banner.
 
-#include "NorvaleAssets.h"
+#include "assets/NorvaleAssets.h"
 
 #include <QColor>
 #include <QFile>

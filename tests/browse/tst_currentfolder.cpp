@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
-#include "CurrentFolder.h"
+#include "browse/core/CurrentFolder.h"
 
-#include "CurrentDirectory.h"
-#include "DeepTree.h"
-#include "Exceptions.h"
-#include "FileNames.h"
+#include "tests/support/CurrentDirectory.h"
+#include "tests/support/DeepTree.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FileNames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include "Unprivileged.h"
+#include "tests/support/Unprivileged.h"
 
 #include <QTest>
 

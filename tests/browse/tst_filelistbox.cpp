@@ -3,8 +3,8 @@
 // read, and the start-up read-ahead taken by the first read only; a long list
 // laid out and scrolled row by row.
 
-#include "FileListBox.h"
-#include "Worker.h"
+#include "browse/FileListBox.h"
+#include "platform/Worker.h"
 
 #include <QApplication>
 #include <QCursor>

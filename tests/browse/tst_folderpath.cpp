@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "FolderPath.h"
+#include "browse/core/FolderPath.h"
 
 #include <QTest>
 

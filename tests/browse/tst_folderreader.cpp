@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "FolderReader.h"
+#include "browse/core/FolderReader.h"
 
-#include "FileNames.h"
+#include "platform/core/FileNames.h"
 
 #include <QCollator>
 #include <QDir>
@@ -9,7 +9,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
-#include "Unprivileged.h"
+#include "tests/support/Unprivileged.h"
 
 #include <QTest>
 

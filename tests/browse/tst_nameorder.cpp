@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "NameOrder.h"
+#include "browse/core/NameOrder.h"
 
 #include <QTest>
 

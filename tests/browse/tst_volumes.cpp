@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "Volumes.h"
+#include "browse/core/Volumes.h"
 
-#include "FileNames.h"
+#include "platform/core/FileNames.h"
 
 #include <QDir>
 #include <QFile>

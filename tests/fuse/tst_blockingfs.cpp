@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "BlockingFs.h"
+#include "tests/support/BlockingFs.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

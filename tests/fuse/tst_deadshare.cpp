@@ -6,13 +6,13 @@
 // window during the wait ends the program with 0, and a dead share mounted
 // elsewhere does not hold start-up.
 
-#include "BlockingFs.h"
-#include "CurrentFolder.h"
-#include "Dialogs.h"
-#include "MessageBox.h"
-#include "Unit1.h"
-#include "WindowFixture.h"
-#include "Worker.h"
+#include "tests/support/BlockingFs.h"
+#include "browse/core/CurrentFolder.h"
+#include "platform/Dialogs.h"
+#include "platform/MessageBox.h"
+#include "app/Unit1.h"
+#include "tests/support/WindowFixture.h"
+#include "platform/Worker.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "CapturedJobs.h"
+#include "tests/listing/CapturedJobs.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,10 +6,10 @@
 //   print N   "printed" once a listing of the names file0.txt to file<N-1>.txt
 //             under the folder text "/helper" was handed to the printing system
 //   page      the printable area's width and height in device pixels, "W H"
-#include "Exceptions.h"
-#include "NorvaleAssets.h"
-#include "Printer.h"
-#include "PrinterListing.h"
+#include "platform/core/Exceptions.h"
+#include "assets/NorvaleAssets.h"
+#include "platform/Printer.h"
+#include "listing/PrinterListing.h"
 
 #include <QApplication>
 

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The printer object and the printed listing on a private CUPS daemon whose
 // queue captures each job as PDF; the jobs are read back with poppler's tools.
-#include "Application.h"
-#include "CapturedJobs.h"
-#include "Exceptions.h"
-#include "ListingLayout.h"
-#include "NorvaleAssets.h"
-#include "PrintListing.h"
-#include "Printer.h"
-#include "PrinterListing.h"
+#include "platform/Application.h"
+#include "tests/listing/CapturedJobs.h"
+#include "platform/core/Exceptions.h"
+#include "listing/core/ListingLayout.h"
+#include "assets/NorvaleAssets.h"
+#include "listing/core/PrintListing.h"
+#include "platform/Printer.h"
+#include "listing/PrinterListing.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>

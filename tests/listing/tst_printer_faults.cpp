@@ -3,7 +3,7 @@
 // none or cannot open a job. The printer object keeps the printer it found
 // until the program ends, so each case prints from a helper process of its
 // own, against a private CUPS daemon set up for that case.
-#include "CapturedJobs.h"
+#include "tests/listing/CapturedJobs.h"
 
 #include <QDir>
 #include <QFile>

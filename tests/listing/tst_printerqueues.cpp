@@ -4,8 +4,8 @@
 // sets them up on the test daemon, and the rows below expect its values). The
 // printer object keeps the printer it found until the program ends, so every
 // case prints from a helper process of its own.
-#include "CapturedJobs.h"
-#include "ListingLayout.h"
+#include "tests/listing/CapturedJobs.h"
+#include "listing/core/ListingLayout.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "Exceptions.h"
-#include "ListingLayout.h"
-#include "PrintCanvas.h"
-#include "PrintListing.h"
+#include "platform/core/Exceptions.h"
+#include "listing/core/ListingLayout.h"
+#include "listing/core/PrintCanvas.h"
+#include "listing/core/PrintListing.h"
 
 #include <QTest>
 

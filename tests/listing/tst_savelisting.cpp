@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "Exceptions.h"
-#include "SaveListing.h"
-#include "Unprivileged.h"
+#include "platform/core/Exceptions.h"
+#include "listing/core/SaveListing.h"
+#include "tests/support/Unprivileged.h"
 
 #include <QDir>
 #include <QDirIterator>

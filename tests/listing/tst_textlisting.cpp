@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "MemoText.h"
-#include "TextListing.h"
+#include "platform/core/MemoText.h"
+#include "listing/core/TextListing.h"
 
-#include "FileNames.h"
+#include "platform/core/FileNames.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // Start-up loads Qt's own texts in the user's language: run with a French
 // locale, the running program's save dialog is titled in French.
 
-#include "Startup.h"
+#include "app/Startup.h"
 
 #include <QApplication>
 #include <QDir>

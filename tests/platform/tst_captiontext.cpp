@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A caption as drawn and read out, its accelerator marks taken out.
 
-#include "CaptionText.h"
+#include "platform/core/CaptionText.h"
 
 #include <QTest>
 

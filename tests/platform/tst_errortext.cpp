@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "ErrorText.h"
-#include "Exceptions.h"
+#include "platform/core/ErrorText.h"
+#include "platform/core/Exceptions.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // File names as text and back: every byte string comes back as itself.
 
-#include "FileNames.h"
+#include "platform/core/FileNames.h"
 
 #include <QRandomGenerator>
 #include <QTest>

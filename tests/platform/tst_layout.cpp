@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "Application.h"
-#include "Edit.h"
-#include "Exceptions.h"
-#include "Form.h"
-#include "Label.h"
-#include "Layout.h"
-#include "MessageBox.h"
+#include "platform/Application.h"
+#include "platform/Edit.h"
+#include "platform/core/Exceptions.h"
+#include "platform/Form.h"
+#include "platform/Label.h"
+#include "platform/Layout.h"
+#include "platform/MessageBox.h"
 
 #include <QApplication>
 #include <QTest>

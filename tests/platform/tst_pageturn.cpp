@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The turn of a printed page on its paper, from a destination's options, and
 // the paper's unprintable margins as the turned page sees them.
-#include "PageTurn.h"
+#include "platform/core/PageTurn.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // Pictures drawn from renditions: what one copy drew and another draws again is
 // the picture drawn afresh, whatever was drawn in between.
 
-#include "Renditions.h"
+#include "platform/Renditions.h"
 
 #include <QImage>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Which rendition of a picture a screen of a given density draws from.
 
-#include "RenditionScale.h"
+#include "platform/core/RenditionScale.h"
 
 #include <QTest>
 

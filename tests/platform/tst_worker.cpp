@@ -5,8 +5,8 @@
 // input, Escape gives the wait up unless the work has been kept, closing the
 // window gives it up and closes it, and a late result is dropped.
 
-#include "Exceptions.h"
-#include "Worker.h"
+#include "platform/core/Exceptions.h"
+#include "platform/Worker.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "Application.h"
-#include "Dialogs.h"
-#include "MessageBox.h"
-#include "NorvaleAssets.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/MessageBox.h"
+#include "assets/NorvaleAssets.h"
 
 #include <QString>
 
