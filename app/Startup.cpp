@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "app/Startup.h"
 
-#include "platform/Application.h"
-#include "browse/core/CurrentFolder.h"
-#include "platform/core/Exceptions.h"
-#include "browse/FileListBox.h"
-#include "assets/NorvaleAssets.h"
 #include "app/Unit1.h"
+#include "assets/NorvaleAssets.h"
+#include "browse/core/CurrentFolder.h"
+#include "browse/FileListBox.h"
+#include "platform/Application.h"
+#include "platform/core/Exceptions.h"
 #include "platform/Worker.h"
 
 #include <QApplication>
@@ -33,8 +33,7 @@ int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
     QApplication::setDesktopFileName(u"norvale"_s);
     // The platform's own texts, such as the save dialog's, in the user's language.
     QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(), u"qtbase"_s, u"_"_s,
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qtTranslator.load(QLocale(), u"qtbase"_s, u"_"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
     // The window's texts are French: it reads left to right, whatever
     // direction the user's language would give the application.

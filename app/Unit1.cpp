@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "app/Unit1.h"
 
+#include "listing/core/SaveListing.h"
+#include "listing/core/TextListing.h"
+#include "listing/PrinterListing.h"
 #include "platform/Layout.h"
 #include "platform/Printer.h"
-#include "listing/PrinterListing.h"
-#include "listing/core/SaveListing.h"
 #include "platform/ScreenScale.h"
-#include "listing/core/TextListing.h"
 #include "platform/Worker.h"
 
 using namespace Qt::StringLiterals;

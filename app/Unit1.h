@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/Buttons.h"
-#include "platform/Dialogs.h"
 #include "browse/DirectoryListBox.h"
 #include "browse/DriveComboBox.h"
-#include "platform/Edit.h"
 #include "browse/FileControls.h"
 #include "browse/FileListBox.h"
 #include "browse/FilterComboBox.h"
+#include "platform/Buttons.h"
+#include "platform/Dialogs.h"
+#include "platform/Edit.h"
 #include "platform/Form.h"
 #include "platform/Image.h"
 #include "platform/Label.h"

@@ -5,7 +5,7 @@
 #include <chrono>
 
 // The shortest time of runs runs of run, in seconds.
-template<class F>
+template <class F>
 double bestOf(int runs, F &&run)
 {
     using Clock = std::chrono::steady_clock;

@@ -40,8 +40,8 @@ QByteArray mountInfoFixture(int mounts)
             text += id + " 1 0:" + id + " / /var/lib/docker/overlay2/" + QByteArray::number(volume)
                 + "/merged rw,relatime - overlay overlay rw\n";
         } else {
-            text += id + " 1 0:" + id + " / /srv/volume" + QByteArray::number(volume)
-                + " rw,relatime shared:" + id + " - tmpfs tmpfs rw,size=1024k\n";
+            text += id + " 1 0:" + id + " / /srv/volume" + QByteArray::number(volume) + " rw,relatime shared:" + id
+                + " - tmpfs tmpfs rw,size=1024k\n";
         }
     }
     return text;

@@ -64,9 +64,9 @@ bool resetPeak()
 int make(const char *folder, long count)
 {
     static const char *const words[] = {
-        "rapport", "Photo", "IMG", "facture", "Notes", "draft", "été", "Résumé", "données", "log",
-        "backup", "Zeta", "alpha", "Budget", "réunion", "scan", "Archive", "projet", "Übersicht", "CV",
-        "lettre", "README", "_tmp", "Ökonomie", "copie", "Ça", "Échéancier", "mail", "2001", "vidéo",
+        "rapport", "Photo",  "IMG",   "facture",  "Notes",   "draft", "été",        "Résumé", "données",   "log",
+        "backup",  "Zeta",   "alpha", "Budget",   "réunion", "scan",  "Archive",    "projet", "Übersicht", "CV",
+        "lettre",  "README", "_tmp",  "Ökonomie", "copie",   "Ça",    "Échéancier", "mail",   "2001",      "vidéo",
     };
     static const char *const extensions[] = {"txt", "pdf", "JPG", "jpg", "docx", "c", "h", "PNG", "mp3", "tar.gz"};
     static const char *const separators[] = {"_", " ", "-", ".", ""};

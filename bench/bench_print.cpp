@@ -10,11 +10,11 @@
 // print reports the time the listing call took, the time until the job was
 // captured, and the job's path and size.
 
+#include "assets/NorvaleAssets.h"
+#include "listing/PrinterListing.h"
 #include "platform/Application.h"
 #include "platform/core/Exceptions.h"
-#include "assets/NorvaleAssets.h"
 #include "platform/Printer.h"
-#include "listing/PrinterListing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,21 +39,26 @@ double secondsSince(Clock::time_point start)
 // Names of varied length, as a real folder holds them.
 QStringList makeNames(int count)
 {
-    static const QStringList stems{ u"rapport"_s, u"IMG"_s, u"facture-client"_s, u"notes"_s,
-                                    u"sauvegarde_complete_du_serveur"_s, u"a"_s, u"Budget prévisionnel"_s };
-    static const QStringList suffixes{ u".txt"_s, u".jpg"_s, u".pdf"_s, u".docx"_s, u""_s, u".tar.gz"_s };
+    static const QStringList stems{u"rapport"_s,
+                                   u"IMG"_s,
+                                   u"facture-client"_s,
+                                   u"notes"_s,
+                                   u"sauvegarde_complete_du_serveur"_s,
+                                   u"a"_s,
+                                   u"Budget prévisionnel"_s};
+    static const QStringList suffixes{u".txt"_s, u".jpg"_s, u".pdf"_s, u".docx"_s, u""_s, u".tar.gz"_s};
     QStringList names;
     names.reserve(count);
     for (int i = 0; i < count; ++i)
         names.append(u"%1-%2%3"_s.arg(stems.at(i % stems.size()))
-                             .arg(i, 6, 10, QLatin1Char('0'))
-                             .arg(suffixes.at(i % suffixes.size())));
+                         .arg(i, 6, 10, QLatin1Char('0'))
+                         .arg(suffixes.at(i % suffixes.size())));
     return names;
 }
 
 QStringList jobsIn(const QDir &folder)
 {
-    return folder.entryList({ u"*.pdf"_s }, QDir::Files);
+    return folder.entryList({u"*.pdf"_s}, QDir::Files);
 }
 
 int usage()

@@ -55,8 +55,8 @@ bool painted(Display *display, Window window)
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
         return false;
-    XImage *row = XGetImage(display, window, 0, attributes.height / 2, unsigned(attributes.width), 1,
-                            AllPlanes, ZPixmap);
+    XImage *row =
+        XGetImage(display, window, 0, attributes.height / 2, unsigned(attributes.width), 1, AllPlanes, ZPixmap);
     if (!row)
         return false;
     bool covered = true;

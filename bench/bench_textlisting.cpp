@@ -6,11 +6,11 @@
 //
 // The save dialog is answered by its test hook. Prints the best time of each.
 
-#include "platform/Application.h"
-#include "bench/BestOf.h"
-#include "platform/Dialogs.h"
-#include "assets/NorvaleAssets.h"
 #include "app/Unit1.h"
+#include "assets/NorvaleAssets.h"
+#include "bench/BestOf.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,7 +44,8 @@ int main(int argc, char *argv[])
     TSaveDialog::setNextAnswer(listing);
     const double norvale = bestOf(runs, [&] { form.BitBtn2->click(); });
 
-    const std::string command = "ls -1 '" + std::string(argv[1]) + "' > '" + QFile::encodeName(out.filePath(u"ls.txt"_s)).toStdString() + "'";
+    const std::string command =
+        "ls -1 '" + std::string(argv[1]) + "' > '" + QFile::encodeName(out.filePath(u"ls.txt"_s)).toStdString() + "'";
     const double ls = bestOf(runs, [&] {
         if (std::system(command.c_str()) != 0)
             std::fprintf(stderr, "ls failed\n");

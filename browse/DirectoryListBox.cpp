@@ -2,18 +2,18 @@
 #include "browse/DirectoryListBox.h"
 
 #include "browse/core/CurrentFolder.h"
-#include "platform/core/Exceptions.h"
-#include "browse/FileListBox.h"
-#include "platform/core/FileNames.h"
 #include "browse/core/FitPath.h"
-#include "browse/FixedHeightDelegate.h"
 #include "browse/core/FolderReader.h"
-#include "browse/FolderWork.h"
-#include "platform/Label.h"
-#include "browse/ListPicture.h"
 #include "browse/core/NameOrder.h"
-#include "platform/ScreenScale.h"
 #include "browse/core/Volumes.h"
+#include "browse/FileListBox.h"
+#include "browse/FixedHeightDelegate.h"
+#include "browse/FolderWork.h"
+#include "browse/ListPicture.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FileNames.h"
+#include "platform/Label.h"
+#include "platform/ScreenScale.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -32,8 +32,7 @@ class FolderEntryDelegate : public FixedHeightDelegate
 public:
     FolderEntryDelegate(const int &height, QObject *parent)
         : FixedHeightDelegate(height, parent), m_indent(toScreen(IndentStep))
-    {
-    }
+    { }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -49,12 +48,9 @@ private:
 } // namespace
 
 FolderEntryModel::FolderEntryModel(QObject *parent)
-    : QAbstractListModel(parent)
-    , m_open(listPicture(u"OPENFOLDER"_s))
-    , m_current(listPicture(u"CURRENTFOLDER"_s))
-    , m_closed(listPicture(u"CLOSEDFOLDER"_s))
-{
-}
+    : QAbstractListModel(parent), m_open(listPicture(u"OPENFOLDER"_s)), m_current(listPicture(u"CURRENTFOLDER"_s)),
+      m_closed(listPicture(u"CLOSEDFOLDER"_s))
+{ }
 
 void FolderEntryModel::setEntries(QList<FolderEntry> entries)
 {
@@ -77,7 +73,9 @@ QVariant FolderEntryModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return visibleText(displayName(entry.text));
     case Qt::DecorationRole:
-        return entry.kind == FolderEntryKind::Open ? m_open : entry.kind == FolderEntryKind::Current ? m_current : m_closed;
+        return entry.kind == FolderEntryKind::Open   ? m_open
+            : entry.kind == FolderEntryKind::Current ? m_current
+                                                     : m_closed;
     case Qt::UserRole:
         return entry.depth;
     default:
@@ -183,8 +181,7 @@ void TDirectoryListBox::mouseDoubleClickEvent(QMouseEvent *event)
         openSelectedEntry();
 }
 
-QItemSelectionModel::SelectionFlags TDirectoryListBox::selectionCommand(const QModelIndex &index,
-                                                                        const QEvent *) const
+QItemSelectionModel::SelectionFlags TDirectoryListBox::selectionCommand(const QModelIndex &index, const QEvent *) const
 {
     // One entry stays selected: a click beside the entries or with Ctrl
     // leaves the selection as it is.

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/Control.h"
 #include "browse/core/CurrentFolder.h"
 #include "browse/core/FolderPath.h"
 #include "browse/core/FolderVisit.h"
+#include "platform/Control.h"
 
 #include <QAbstractListModel>
 #include <QIcon>

@@ -3,10 +3,10 @@
 
 #include "browse/core/CurrentFolder.h"
 #include "browse/DirectoryListBox.h"
-#include "platform/core/Exceptions.h"
-#include "platform/core/FileNames.h"
 #include "browse/ListPicture.h"
 #include "browse/OpenedListKeys.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FileNames.h"
 #include "platform/ScreenScale.h"
 
 #include <algorithm>
@@ -100,8 +100,9 @@ void TDriveComboBox::chooseDrive(int index)
         if (!remembered.isEmpty())
             m_lastFolder.insert(mountPoint, remembered);
         m_drive = previousDrive;
-        const auto shown = std::find_if(m_volumes.cbegin(), m_volumes.cend(),
-                                        [&previousDrive](const Volume &volume) { return volume.mountPoint == previousDrive; });
+        const auto shown = std::find_if(m_volumes.cbegin(), m_volumes.cend(), [&previousDrive](const Volume &volume) {
+            return volume.mountPoint == previousDrive;
+        });
         selectSilently(shown == m_volumes.cend() ? -1 : int(shown - m_volumes.cbegin()));
         throw;
     }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/Control.h"
 #include "browse/core/Volumes.h"
+#include "platform/Control.h"
 
 #include <QComboBox>
 #include <QHash>

@@ -2,14 +2,14 @@
 #include "browse/FileListBox.h"
 
 #include "browse/core/CurrentFolder.h"
-#include "platform/core/Exceptions.h"
-#include "platform/core/FileNames.h"
-#include "browse/FixedHeightDelegate.h"
 #include "browse/core/FolderPath.h"
 #include "browse/core/FolderReader.h"
-#include "browse/FolderWork.h"
-#include "platform/ScreenScale.h"
 #include "browse/core/Volumes.h"
+#include "browse/FixedHeightDelegate.h"
+#include "browse/FolderWork.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FileNames.h"
+#include "platform/ScreenScale.h"
 
 namespace {
 
@@ -18,8 +18,7 @@ FileListReadAhead *s_readAhead = nullptr;
 } // namespace
 
 FileListReadAhead::FileListReadAhead(const QString &folder, const QString &mask)
-    : m_folder(folder),
-      m_mask(mask),
+    : m_folder(folder), m_mask(mask),
       m_read([folder, mask, locale = QLocale()] { return readFileList(folder, mask, locale); })
 {
     s_readAhead = this;

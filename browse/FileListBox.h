@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/Control.h"
 #include "browse/core/FileNameList.h"
 #include "browse/core/FolderVisit.h"
+#include "platform/Control.h"
 #include "platform/Worker.h"
 
 #include <QAbstractListModel>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "browse/FilterComboBox.h"
 
-#include "platform/core/Exceptions.h"
 #include "browse/FileListBox.h"
 #include "browse/OpenedListKeys.h"
+#include "platform/core/Exceptions.h"
 
 using namespace Qt::StringLiterals;
 

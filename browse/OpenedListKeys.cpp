@@ -28,10 +28,7 @@ bool movesHighlight(const QKeyEvent *event)
 class OpenedListKeys : public QObject
 {
 public:
-    explicit OpenedListKeys(QComboBox *list) : QObject(list), m_list(list)
-    {
-        list->view()->installEventFilter(this);
-    }
+    explicit OpenedListKeys(QComboBox *list) : QObject(list), m_list(list) { list->view()->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override

@@ -4,11 +4,9 @@
 #include "listing/core/PrintListing.h"
 #include "platform/Printer.h"
 
-PrinterCanvas::PrinterCanvas(TPrinter &printer, const QImage &banner, const QColor &transparent,
-                             const TFontSpec &font)
+PrinterCanvas::PrinterCanvas(TPrinter &printer, const QImage &banner, const QColor &transparent, const TFontSpec &font)
     : m_printer(printer), m_banner(banner), m_transparent(transparent), m_font(font)
-{
-}
+{ }
 
 void PrinterCanvas::setTitle(const QString &title)
 {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/core/FontSpec.h"
 #include "listing/core/PrintCanvas.h"
+#include "platform/core/FontSpec.h"
 
 #include <QColor>
 #include <QImage>

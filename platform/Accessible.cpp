@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Accessible.h"
 
-#include "platform/core/CaptionText.h"
 #include "platform/Control.h"
+#include "platform/core/CaptionText.h"
 #include "platform/Form.h"
 #include "platform/Image.h"
 #include "platform/Label.h"

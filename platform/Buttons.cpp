@@ -4,9 +4,9 @@
 #include "platform/ScreenScale.h"
 
 #include <QApplication>
+#include <qdrawutil.h>
 #include <QKeyEvent>
 #include <QPainter>
-#include <qdrawutil.h>
 
 TSpeedButton::TSpeedButton(QWidget *parent) : TControl<QToolButton>(parent)
 {

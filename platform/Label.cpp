@@ -50,5 +50,6 @@ void TLabel::paintEvent(QPaintEvent *)
     else if (m_alignment == u"taRightJustify")
         horizontal = Qt::AlignRight;
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(rect(), int(horizontal | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic), visibleText(m_caption));
+    painter.drawText(rect(), int(horizontal | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic),
+                     visibleText(m_caption));
 }

@@ -4,9 +4,9 @@
 #include "platform/Buttons.h"
 #include "platform/Colors.h"
 #include "platform/Control.h"
+#include "platform/core/Exceptions.h"
 #include "platform/Dialogs.h"
 #include "platform/Edit.h"
-#include "platform/core/Exceptions.h"
 #include "platform/Image.h"
 #include "platform/Label.h"
 #include "platform/Memo.h"
@@ -178,7 +178,7 @@ void LayoutLoader::fillField(QObject *component)
     const QMetaObject *fieldClass = field.metaType().metaObject();
     if (!isObjectPointer(field.metaType()) || !fieldClass || !component->metaObject()->inherits(fieldClass))
         throw layoutError(Messages::classDoesNotFit(QString::fromLatin1(component->metaObject()->className()),
-                                                       component->objectName()));
+                                                    component->objectName()));
     field.write(m_form, QVariant::fromValue(component));
 }
 

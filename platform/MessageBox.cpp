@@ -33,6 +33,15 @@ MessageBox::AutoAnswer::~AutoAnswer()
     s_autoAnswer.reset();
 }
 
-QString MessageBox::lastTitle() { return s_lastTitle; }
-QString MessageBox::lastText() { return s_lastText; }
-int MessageBox::shownCount() { return s_count; }
+QString MessageBox::lastTitle()
+{
+    return s_lastTitle;
+}
+QString MessageBox::lastText()
+{
+    return s_lastText;
+}
+int MessageBox::shownCount()
+{
+    return s_count;
+}

@@ -152,8 +152,7 @@ public:
 
     explicit WorkerTask(std::function<T()> work)
         : WorkerTask(std::function<T(WorkerState &)>([work = std::move(work)](WorkerState &) { return work(); }))
-    {
-    }
+    { }
 
     ~WorkerTask()
     {

@@ -68,8 +68,7 @@ OpenedFolder::~OpenedFolder()
 
 OpenedFolder::OpenedFolder(OpenedFolder &&other) noexcept
     : m_descriptor(std::exchange(other.m_descriptor, -1)), m_name(std::move(other.m_name))
-{
-}
+{ }
 
 OpenedFolder &OpenedFolder::operator=(OpenedFolder &&other) noexcept
 {

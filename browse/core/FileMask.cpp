@@ -8,7 +8,7 @@
 namespace {
 
 // Folds text code point by code point into out.
-template<typename Out>
+template <typename Out>
 void foldInto(QStringView text, Out &out)
 {
     const qsizetype size = text.size();
@@ -43,9 +43,9 @@ MaskPattern::MaskPattern(QStringView pattern)
     m_mode = Mode::Wildcards;
     foldInto(pattern, m_folded);
     // A run of stars matches what one star matches.
-    m_folded.erase(std::unique(m_folded.begin(), m_folded.end(),
-                               [](char32_t a, char32_t b) { return a == U'*' && b == U'*'; }),
-                   m_folded.end());
+    m_folded.erase(
+        std::unique(m_folded.begin(), m_folded.end(), [](char32_t a, char32_t b) { return a == U'*' && b == U'*'; }),
+        m_folded.end());
 }
 
 bool MaskPattern::matches(QStringView name) const

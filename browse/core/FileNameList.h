@@ -25,10 +25,7 @@ public:
     // The item at index i, counted from 0.
     QString at(qsizetype i) const { return view(i).toString(); }
     // The same without a copy; valid as long as this list or a copy lives.
-    QStringView view(qsizetype i) const
-    {
-        return QStringView(m_chars).mid(m_starts.at(i), m_lengths.at(i));
-    }
+    QStringView view(qsizetype i) const { return QStringView(m_chars).mid(m_starts.at(i), m_lengths.at(i)); }
 
     QStringList toStringList() const;
 

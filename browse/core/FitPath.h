@@ -17,5 +17,4 @@ using TextMeasure = std::function<int(const QString &)>;
 // shortened and may still be wider than width. measure() is called for at
 // most 2 + log2(number of folders) texts: a text with characters taken out is
 // taken to be no wider, as it is in every font.
-QString FitPathToWidth(const QString &path, const TextMeasure &measure, int width,
-                       PathStyle style = HostPathStyle);
+QString FitPathToWidth(const QString &path, const TextMeasure &measure, int width, PathStyle style = HostPathStyle);

@@ -90,8 +90,7 @@ void appendSubfolders(QList<FolderEntry> &entries, const QStringList &names)
         entries.append({name, FolderEntryKind::Closed, depth});
 }
 
-QString entryPath(QStringView currentFolder, const QList<FolderEntry> &entries, qsizetype k,
-                  PathStyle style)
+QString entryPath(QStringView currentFolder, const QList<FolderEntry> &entries, qsizetype k, PathStyle style)
 {
     if (k == 0)
         return rootOf(currentFolder, style);

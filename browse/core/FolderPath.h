@@ -54,8 +54,7 @@ void appendSubfolders(QList<FolderEntry> &entries, const QStringList &names);
 // the current folder for its own entry, the current folder and the name for
 // a subfolder, and the drive part with the first k levels for an open entry
 // (entry 1 of C:\A\B\C is C:\A). k must be an index of entries.
-QString entryPath(QStringView currentFolder, const QList<FolderEntry> &entries, qsizetype k,
-                  PathStyle style);
+QString entryPath(QStringView currentFolder, const QList<FolderEntry> &entries, qsizetype k, PathStyle style);
 
 // Whether two folder paths name the same folder on a volume of the given
 // case sensitivity.

@@ -2,10 +2,10 @@
 #include "browse/core/FolderReader.h"
 
 #include "browse/core/DirectoryStream.h"
-#include "platform/core/Exceptions.h"
 #include "browse/core/FileMask.h"
-#include "platform/core/FileNames.h"
 #include "browse/core/NameOrder.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FileNames.h"
 
 #include <QByteArrayView>
 
@@ -38,10 +38,7 @@ struct ScannedNames
     qsizetype size() const { return charEnds.size(); }
     quint32 charStart(qsizetype i) const { return i ? charEnds[i - 1] : 0; }
     quint32 charLength(qsizetype i) const { return charEnds[i] - charStart(i); }
-    QStringView text(qsizetype i) const
-    {
-        return QStringView(chars).mid(charStart(i), charLength(i));
-    }
+    QStringView text(qsizetype i) const { return QStringView(chars).mid(charStart(i), charLength(i)); }
     QByteArrayView raw(qsizetype i) const
     {
         const quint32 start = i ? byteEnds[i - 1] : 0;
@@ -171,9 +168,8 @@ bool keyStops(quint64 key)
     return false;
 }
 
-template<typename Less>
-void sortByPrefixes(KeyedItem *begin, KeyedItem *end, qsizetype from, const ScannedNames &names,
-                    const Less &less)
+template <typename Less>
+void sortByPrefixes(KeyedItem *begin, KeyedItem *end, qsizetype from, const ScannedNames &names, const Less &less)
 {
     for (KeyedItem *it = begin; it != end; ++it)
         it->key = prefixKey(names.text(it->item), from);
@@ -184,8 +180,7 @@ void sortByPrefixes(KeyedItem *begin, KeyedItem *end, qsizetype from, const Scan
             ++runEnd;
         if (runEnd - run > 1) {
             if (keyStops(run->key)) {
-                std::sort(run, runEnd,
-                          [&](const KeyedItem &a, const KeyedItem &b) { return less(a.item, b.item); });
+                std::sort(run, runEnd, [&](const KeyedItem &a, const KeyedItem &b) { return less(a.item, b.item); });
             } else {
                 sortByPrefixes(run, runEnd, from + KeyUnits, names, less);
             }
@@ -252,8 +247,7 @@ FileNameList readFileList(const QString &folder, const QString &mask, const QLoc
         QString chars(listedChars, Qt::Uninitialized);
         quint32 next = 0;
         for (qsizetype k = 0; k < items.size(); ++k) {
-            std::copy_n(names.chars.constData() + names.charStart(items[k]), lengths[k],
-                        chars.data() + next);
+            std::copy_n(names.chars.constData() + names.charStart(items[k]), lengths[k], chars.data() + next);
             items[k] = next;
             next += lengths[k];
         }

@@ -18,8 +18,7 @@
 // of their bytes. A folder that cannot be read gives an empty list, no error. A
 // folder whose names hold more than 4 G bytes in all cannot be listed:
 // EOutOfResources ("Impossible d'insérer une ligne").
-FileNameList readFileList(const QString &folder, const QString &mask,
-                          const QLocale &locale = QLocale());
+FileNameList readFileList(const QString &folder, const QString &mask, const QLocale &locale = QLocale());
 
 // The subfolders of a folder for the folder list: folders and links to
 // folders, not hidden, sorted by NameOrder for locale. On a case-insensitive
@@ -28,5 +27,4 @@ FileNameList readFileList(const QString &folder, const QString &mask,
 // side in the order of their bytes. The names are returned as they are on
 // disk, decoded without loss (see displayName() for showing them). A folder that cannot be read
 // has no subfolders; names beyond 4 G bytes as for readFileList().
-QStringList readSubfolders(const QString &folder, Qt::CaseSensitivity volumeCase,
-                           const QLocale &locale = QLocale());
+QStringList readSubfolders(const QString &folder, Qt::CaseSensitivity volumeCase, const QLocale &locale = QLocale());

@@ -31,8 +31,7 @@ int compareFolded(QStringView a, QStringView b)
 
 } // namespace
 
-NameOrder::NameOrder(const QLocale &locale)
-    : m_collator(locale), m_plain(locale.language() == QLocale::C)
+NameOrder::NameOrder(const QLocale &locale) : m_collator(locale), m_plain(locale.language() == QLocale::C)
 {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
 }

@@ -31,8 +31,7 @@ QByteArray unescape(QByteArrayView field)
     out.reserve(field.size());
     for (qsizetype i = 0; i < field.size(); ++i) {
         const auto isOctal = [&](qsizetype at) { return field[at] >= '0' && field[at] <= '7'; };
-        if (field[i] == '\\' && i + 3 < field.size() && isOctal(i + 1) && isOctal(i + 2)
-            && isOctal(i + 3)) {
+        if (field[i] == '\\' && i + 3 < field.size() && isOctal(i + 1) && isOctal(i + 2) && isOctal(i + 3)) {
             out.append(char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0')));
             i += 3;
         } else {
@@ -54,9 +53,9 @@ bool isUnder(const QString &path, QLatin1StringView tree)
 
 bool isNetworkFileSystem(QByteArrayView fsType)
 {
-    return oneOf(fsType, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "ceph", "glusterfs",
-                          "fuse.glusterfs", "lustre", "davfs", "sshfs", "fuse.sshfs", "fuse.rclone",
-                          "fuse.s3fs"});
+    return oneOf(fsType,
+                 {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "ceph", "glusterfs", "fuse.glusterfs",
+                  "lustre", "davfs", "sshfs", "fuse.sshfs", "fuse.rclone", "fuse.s3fs"});
 }
 
 bool isRemovableDevice(const MountEntry &mount)
@@ -65,8 +64,8 @@ bool isRemovableDevice(const MountEntry &mount)
         return false;
     const QString device = u"/sys/dev/block/%1:%2"_s.arg(mount.major).arg(mount.minor);
     // A partition reports nothing itself; its disk is one level up.
-    const QString flag = QFileInfo::exists(device + u"/partition"_s) ? device + u"/../removable"_s
-                                                                    : device + u"/removable"_s;
+    const QString flag =
+        QFileInfo::exists(device + u"/partition"_s) ? device + u"/../removable"_s : device + u"/removable"_s;
     QFile file(flag);
     return file.open(QIODevice::ReadOnly) && file.readAll().trimmed() == "1";
 }
@@ -176,17 +175,25 @@ bool isUserDrive(const MountEntry &mount)
 {
     if (mount.mountPoint == u"/")
         return true;
-    if (oneOf(mount.fsType, {"proc", "sysfs", "cgroup", "cgroup2", "devpts", "devtmpfs", "mqueue",
-                             "securityfs", "debugfs", "tracefs", "pstore", "bpf", "configfs",
-                             "fusectl", "hugetlbfs", "autofs", "binfmt_misc", "efivarfs",
-                             "rpc_pipefs", "nsfs", "selinuxfs", "nfsd", "squashfs", "fuse.snapfuse",
-                             "fuse.lxcfs", "fuse.gvfsd-fuse", "fuse.portal"}))
+    if (oneOf(mount.fsType, {"proc",        "sysfs",
+                             "cgroup",      "cgroup2",
+                             "devpts",      "devtmpfs",
+                             "mqueue",      "securityfs",
+                             "debugfs",     "tracefs",
+                             "pstore",      "bpf",
+                             "configfs",    "fusectl",
+                             "hugetlbfs",   "autofs",
+                             "binfmt_misc", "efivarfs",
+                             "rpc_pipefs",  "nsfs",
+                             "selinuxfs",   "nfsd",
+                             "squashfs",    "fuse.snapfuse",
+                             "fuse.lxcfs",  "fuse.gvfsd-fuse",
+                             "fuse.portal"}))
         return false;
     for (const QLatin1StringView tree :
-         {QLatin1StringView("/proc"), QLatin1StringView("/sys"), QLatin1StringView("/dev"),
-          QLatin1StringView("/run"), QLatin1StringView("/snap"), QLatin1StringView("/var/lib/snapd"),
-          QLatin1StringView("/var/lib/docker"), QLatin1StringView("/var/lib/containers"),
-          QLatin1StringView("/etc")}) {
+         {QLatin1StringView("/proc"), QLatin1StringView("/sys"), QLatin1StringView("/dev"), QLatin1StringView("/run"),
+          QLatin1StringView("/snap"), QLatin1StringView("/var/lib/snapd"), QLatin1StringView("/var/lib/docker"),
+          QLatin1StringView("/var/lib/containers"), QLatin1StringView("/etc")}) {
         if (isUnder(mount.mountPoint, tree) && !isUnder(mount.mountPoint, QLatin1StringView("/run/media")))
             return false;
     }

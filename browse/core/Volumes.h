@@ -18,11 +18,11 @@ struct MountEntry
 {
     int major = 0;
     int minor = 0;
-    QString root;            // the folder of the file system mounted here; "/" unless bound
+    QString root; // the folder of the file system mounted here; "/" unless bound
     QString mountPoint;
-    QByteArray options;      // of this mount: "rw,relatime"
-    QByteArray fsType;       // "ext4", "fuse.sshfs"
-    QString source;          // "/dev/sda1", "//srv/share", "srv:/export"
+    QByteArray options; // of this mount: "rw,relatime"
+    QByteArray fsType; // "ext4", "fuse.sshfs"
+    QString source; // "/dev/sda1", "//srv/share", "srv:/export"
     QByteArray superOptions; // of the file system
 
     bool readOnly() const;
@@ -59,8 +59,8 @@ struct Volume
 {
     QString mountPoint;
     DriveKind kind = DriveKind::Fixed;
-    QString label;          // as the volume has it; empty when it has none
-    QString networkSource;  // the share of a network volume ("//srv/share")
+    QString label; // as the volume has it; empty when it has none
+    QString networkSource; // the share of a network volume ("//srv/share")
     Qt::CaseSensitivity caseSensitivity = Qt::CaseSensitive;
     QByteArray fsType;
 

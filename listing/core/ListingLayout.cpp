@@ -35,9 +35,7 @@ Placement placement(qint64 index, int pageWidth, int pageHeight)
     const qint64 perPage = namesPerPage(pageWidth, pageHeight);
     const int lines = linesPerColumn(pageHeight);
     const qint64 onPage = index % perPage;
-    return { index / perPage + 1,
-             int(onPage / lines) * ColumnStep,
-             FirstLineY + int(onPage % lines) * LineStep };
+    return {index / perPage + 1, int(onPage / lines) * ColumnStep, FirstLineY + int(onPage % lines) * LineStep};
 }
 
 } // namespace ListingLayout

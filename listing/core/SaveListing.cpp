@@ -8,8 +8,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <functional>
 #include <cerrno>
+#include <functional>
 #include <vector>
 
 #include <fcntl.h>
@@ -64,8 +64,8 @@ bool reserveRoom(int fd, off_t oldLength, off_t length)
     if (errno == EOPNOTSUPP || errno == ENOSYS) {
         reserved = length <= oldLength
             || (::lseek(fd, oldLength, SEEK_SET) == oldLength
-                && writeAll(fd, QByteArray(static_cast<qsizetype>(length - oldLength), '\0'))
-                && ::fdatasync(fd) == 0 && ::lseek(fd, 0, SEEK_SET) == 0);
+                && writeAll(fd, QByteArray(static_cast<qsizetype>(length - oldLength), '\0')) && ::fdatasync(fd) == 0
+                && ::lseek(fd, 0, SEEK_SET) == 0);
     }
     if (!reserved)
         (void)::ftruncate(fd, oldLength);
@@ -81,8 +81,7 @@ bool writeContent(int fd, const QByteArray &bytes)
     // A device or a pipe has no length to reserve or cut.
     if (!S_ISREG(status.st_mode))
         return writeAll(fd, bytes);
-    return reserveRoom(fd, status.st_size, bytes.size()) && writeAll(fd, bytes)
-        && ::ftruncate(fd, bytes.size()) == 0;
+    return reserveRoom(fd, status.st_size, bytes.size()) && writeAll(fd, bytes) && ::ftruncate(fd, bytes.size()) == 0;
 }
 
 // Rewrites the existing file at path: its content changes, nothing else.
@@ -166,8 +165,8 @@ SaveMethod chooseSaveMethod(const SaveTarget &target)
         return SaveMethod::Replace;
     if (target.folder || !target.writable)
         return SaveMethod::Refuse;
-    const bool replaceable = target.regularFile && !target.symbolicLink && target.ownedByUser
-        && target.groupCarried && target.linkCount == 1 && !target.extendedAttributes && target.folderWritable;
+    const bool replaceable = target.regularFile && !target.symbolicLink && target.ownedByUser && target.groupCarried
+        && target.linkCount == 1 && !target.extendedAttributes && target.folderWritable;
     return replaceable ? SaveMethod::Replace : SaveMethod::WriteInPlace;
 }
 

@@ -10,25 +10,25 @@
 
 // How a listing reaches its path.
 enum class SaveMethod {
-    Refuse,       // a folder, or a file that this user may not write
-    Replace,      // a new file, complete before it takes the name over
+    Refuse, // a folder, or a file that this user may not write
+    Replace, // a new file, complete before it takes the name over
     WriteInPlace, // the existing file itself, rewritten once room for the text is reserved
 };
 
 // The target as the file system shows it to this user.
 struct SaveTarget
 {
-    bool exists = false;             // the path names something, through any symbolic link
-    bool folder = false;             // what it names is a folder
-    bool regularFile = false;        // ... a regular file, not a device or a pipe
-    bool writable = false;           // this user may open it for writing
-    bool symbolicLink = false;       // the path itself is a symbolic link
-    bool ownedByUser = false;        // this user owns what the path names
-    bool groupCarried = false;       // this user may give a new file its group
-    nlink_t linkCount = 0;           // its hard links
+    bool exists = false; // the path names something, through any symbolic link
+    bool folder = false; // what it names is a folder
+    bool regularFile = false; // ... a regular file, not a device or a pipe
+    bool writable = false; // this user may open it for writing
+    bool symbolicLink = false; // the path itself is a symbolic link
+    bool ownedByUser = false; // this user owns what the path names
+    bool groupCarried = false; // this user may give a new file its group
+    nlink_t linkCount = 0; // its hard links
     bool extendedAttributes = false; // it carries extended attributes, ACLs among them
-    bool folderWritable = false;     // its folder lets this user add and remove names
-    gid_t group = 0;                 // given to a replacement, with the mode
+    bool folderWritable = false; // its folder lets this user add and remove names
+    gid_t group = 0; // given to a replacement, with the mode
     mode_t mode = 0;
 };
 
@@ -55,5 +55,5 @@ SaveMethod chooseSaveMethod(const SaveTarget &target);
 // replaced. keep() is asked once the text is ready and before the first
 // change that shows at path (the rename, the first byte written in place):
 // when it says no, nothing is changed there.
-void saveListing(const QString &path, const QByteArray &bytes,
-                 const std::function<bool()> &keep = [] { return true; });
+void saveListing(
+    const QString &path, const QByteArray &bytes, const std::function<bool()> &keep = [] { return true; });

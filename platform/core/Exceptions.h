@@ -92,46 +92,136 @@ public:
 namespace Messages {
 using namespace Qt::StringLiterals;
 
-inline QString printing() { return u"Impression en cours"_s; }
-inline QString noDefaultPrinter() { return u"Aucune imprimante par défaut sélectionnée"_s; }
-inline QString invalidPrinter() { return u"Imprimante sélectionnée incorrecte"_s; }
-inline QString notPrinting() { return u"L'imprimante n'imprime pas pour l'instant"_s; }
-inline QString cannotCreateFile(const QString &path) { return u"Impossible de créer le fichier %1"_s.arg(path); }
-inline QString writeError() { return u"Erreur d'écriture dans le flux"_s; }
-inline QString noDisplay() { return u"aucun affichage utilisable"_s; }
-inline QString cannotInsertLine() { return u"Impossible d'insérer une ligne"_s; }
-inline QString listIndexOutOfBounds(int index) { return u"Index de liste hors limites (%1)"_s.arg(index); }
-inline QString operationAbandoned() { return u"Opération abandonnée"_s; }
+inline QString printing()
+{
+    return u"Impression en cours"_s;
+}
+inline QString noDefaultPrinter()
+{
+    return u"Aucune imprimante par défaut sélectionnée"_s;
+}
+inline QString invalidPrinter()
+{
+    return u"Imprimante sélectionnée incorrecte"_s;
+}
+inline QString notPrinting()
+{
+    return u"L'imprimante n'imprime pas pour l'instant"_s;
+}
+inline QString cannotCreateFile(const QString &path)
+{
+    return u"Impossible de créer le fichier %1"_s.arg(path);
+}
+inline QString writeError()
+{
+    return u"Erreur d'écriture dans le flux"_s;
+}
+inline QString noDisplay()
+{
+    return u"aucun affichage utilisable"_s;
+}
+inline QString cannotInsertLine()
+{
+    return u"Impossible d'insérer une ligne"_s;
+}
+inline QString listIndexOutOfBounds(int index)
+{
+    return u"Index de liste hors limites (%1)"_s.arg(index);
+}
+inline QString operationAbandoned()
+{
+    return u"Opération abandonnée"_s;
+}
 
 // The table of I/O errors.
-inline QString fileNotFound() { return u"Fichier introuvable"_s; }
-inline QString badFileName() { return u"Nom de fichier incorrect"_s; }
-inline QString tooManyOpenFiles() { return u"Trop de fichiers ouverts"_s; }
-inline QString fileAccessDenied() { return u"Accès au fichier refusé"_s; }
-inline QString readBeyondEnd() { return u"Lecture au-delà de la fin de fichier"_s; }
-inline QString diskFull() { return u"Disque plein"_s; }
-inline QString badNumericInput() { return u"Saisie numérique incorrecte"_s; }
-inline QString ioError(int code) { return u"Erreur E/S %1"_s.arg(code); }
+inline QString fileNotFound()
+{
+    return u"Fichier introuvable"_s;
+}
+inline QString badFileName()
+{
+    return u"Nom de fichier incorrect"_s;
+}
+inline QString tooManyOpenFiles()
+{
+    return u"Trop de fichiers ouverts"_s;
+}
+inline QString fileAccessDenied()
+{
+    return u"Accès au fichier refusé"_s;
+}
+inline QString readBeyondEnd()
+{
+    return u"Lecture au-delà de la fin de fichier"_s;
+}
+inline QString diskFull()
+{
+    return u"Disque plein"_s;
+}
+inline QString badNumericInput()
+{
+    return u"Saisie numérique incorrecte"_s;
+}
+inline QString ioError(int code)
+{
+    return u"Erreur E/S %1"_s.arg(code);
+}
 
 // A component property given a value it cannot take.
-inline QString badAlignment(const QString &value) { return u"Alignement incorrect : %1"_s.arg(value); }
-inline QString notALabel(QStringView link) { return u"%1 doit désigner une étiquette"_s.arg(link); }
-inline QString notAFileList(QStringView link) { return u"%1 doit désigner une liste de fichiers"_s.arg(link); }
-inline QString notADirectoryList(QStringView link) { return u"%1 doit désigner une liste de répertoires"_s.arg(link); }
+inline QString badAlignment(const QString &value)
+{
+    return u"Alignement incorrect : %1"_s.arg(value);
+}
+inline QString notALabel(QStringView link)
+{
+    return u"%1 doit désigner une étiquette"_s.arg(link);
+}
+inline QString notAFileList(QStringView link)
+{
+    return u"%1 doit désigner une liste de fichiers"_s.arg(link);
+}
+inline QString notADirectoryList(QStringView link)
+{
+    return u"%1 doit désigner une liste de répertoires"_s.arg(link);
+}
 
 // A stored window layout that cannot be built.
-inline QString badLayout(const QString &what) { return u"Erreur dans la description de la fiche : %1"_s.arg(what); }
-inline QString unknownColor(const QString &name) { return u"couleur inconnue %1"_s.arg(name); }
-inline QString unknownFontAttribute(const QString &name) { return u"attribut de police inconnu %1"_s.arg(name); }
-inline QString unknownClass(const QString &name) { return u"classe inconnue %1"_s.arg(name); }
-inline QString missingResource(const QString &path) { return u"ressource introuvable %1"_s.arg(path); }
-inline QString notAnObject() { return u"le document n'est pas un objet"_s; }
-inline QString unknownComponent(const QString &name) { return u"composant inconnu %1"_s.arg(name); }
+inline QString badLayout(const QString &what)
+{
+    return u"Erreur dans la description de la fiche : %1"_s.arg(what);
+}
+inline QString unknownColor(const QString &name)
+{
+    return u"couleur inconnue %1"_s.arg(name);
+}
+inline QString unknownFontAttribute(const QString &name)
+{
+    return u"attribut de police inconnu %1"_s.arg(name);
+}
+inline QString unknownClass(const QString &name)
+{
+    return u"classe inconnue %1"_s.arg(name);
+}
+inline QString missingResource(const QString &path)
+{
+    return u"ressource introuvable %1"_s.arg(path);
+}
+inline QString notAnObject()
+{
+    return u"le document n'est pas un objet"_s;
+}
+inline QString unknownComponent(const QString &name)
+{
+    return u"composant inconnu %1"_s.arg(name);
+}
 inline QString classDoesNotFit(const QString &className, const QString &component)
 {
     return u"la classe %1 ne convient pas au composant %2"_s.arg(className, component);
 }
-inline QString missingComponent(const QString &field) { return u"composant manquant %1"_s.arg(field); }
+inline QString missingComponent(const QString &field)
+{
+    return u"composant manquant %1"_s.arg(field);
+}
 inline QString unknownProperty(const QString &component, const QString &name)
 {
     return u"propriété inconnue %1.%2"_s.arg(component, name);
@@ -144,6 +234,12 @@ inline QString refusedValue(const QString &component, const QString &name)
 {
     return u"valeur refusée pour %1.%2"_s.arg(component, name);
 }
-inline QString unreadablePicture(const QString &path) { return u"image illisible %1"_s.arg(path); }
-inline QString unknownHandler(const QString &name) { return u"gestionnaire inconnu %1"_s.arg(name); }
+inline QString unreadablePicture(const QString &path)
+{
+    return u"image illisible %1"_s.arg(path);
+}
+inline QString unknownHandler(const QString &name)
+{
+    return u"gestionnaire inconnu %1"_s.arg(name);
+}
 } // namespace Messages

@@ -42,11 +42,11 @@ QMarginsF turnedMargins(const QMarginsF &paperMargins, PageTurn turn)
     const QMarginsF &m = paperMargins;
     switch (turn) {
     case PageTurn::Landscape:
-        return { m.bottom(), m.left(), m.top(), m.right() };
+        return {m.bottom(), m.left(), m.top(), m.right()};
     case PageTurn::ReverseLandscape:
-        return { m.top(), m.right(), m.bottom(), m.left() };
+        return {m.top(), m.right(), m.bottom(), m.left()};
     case PageTurn::ReversePortrait:
-        return { m.right(), m.bottom(), m.left(), m.top() };
+        return {m.right(), m.bottom(), m.left(), m.top()};
     case PageTurn::Portrait:
         break;
     }

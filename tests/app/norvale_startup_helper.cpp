@@ -22,10 +22,10 @@
 //                                         reported instead of shown
 // Reports go to stdout as "key=value" lines; the exit code is Norvale's own.
 
-#include "platform/Application.h"
-#include "platform/MessageBox.h"
 #include "app/Startup.h"
 #include "app/Unit1.h"
+#include "platform/Application.h"
+#include "platform/MessageBox.h"
 #include "platform/Worker.h"
 
 #include <QAbstractItemView>
@@ -123,8 +123,8 @@ void enterAndClose(TForm1 *form)
         form->windowHandle()->close();
     });
     const QList<FolderEntry> &entries = form->DirectoryListBox1->Entries();
-    const auto it = std::find_if(entries.begin(), entries.end(),
-                                 [](const FolderEntry &entry) { return entry.text == modeFile; });
+    const auto it =
+        std::find_if(entries.begin(), entries.end(), [](const FolderEntry &entry) { return entry.text == modeFile; });
     if (it == entries.end())
         qFatal("no entry %s", qPrintable(modeFile));
     QAbstractItemView *list = form->DirectoryListBox1;
@@ -143,8 +143,8 @@ void reportAndClose(TForm *form)
     const QWidget *focus = QApplication::focusWidget();
     report("focus", focus ? focus->objectName() : QString());
     report("style", QApplication::style()->name());
-    report("direction", directionText(QGuiApplication::layoutDirection()) + u' ' +
-                            directionText(form->layoutDirection()));
+    report("direction",
+           directionText(QGuiApplication::layoutDirection()) + u' ' + directionText(form->layoutDirection()));
     if (mode == u"shot")
         report("saved", form->grab().save(modeFile, "PNG") ? u"yes"_s : u"no"_s);
     if (mode == u"save")

@@ -4,16 +4,16 @@
 // and the keyboard. After every change the four show one folder, which is
 // also the process's current directory, and the selector shows its drive.
 
-#include "tests/support/CurrentDirectory.h"
-#include "browse/core/CurrentFolder.h"
-#include "tests/support/DeepTree.h"
-#include "platform/Dialogs.h"
-#include "platform/core/FileNames.h"
-#include "browse/core/FitPath.h"
-#include "platform/MessageBox.h"
-#include "browse/core/NameOrder.h"
-#include "platform/ScreenScale.h"
 #include "app/Unit1.h"
+#include "browse/core/CurrentFolder.h"
+#include "browse/core/FitPath.h"
+#include "browse/core/NameOrder.h"
+#include "platform/core/FileNames.h"
+#include "platform/Dialogs.h"
+#include "platform/MessageBox.h"
+#include "platform/ScreenScale.h"
+#include "tests/support/CurrentDirectory.h"
+#include "tests/support/DeepTree.h"
 #include "tests/support/WindowFixture.h"
 
 #include <QAbstractItemView>
@@ -101,8 +101,7 @@ QString mountPointOf(const QString &folder)
         struct statx status;
         struct statx parent;
         if (::statx(AT_FDCWD, encodeFileName(at).constData(), 0, STATX_BASIC_STATS, &status) != 0
-            || ::statx(AT_FDCWD, encodeFileName(QFileInfo(at).path()).constData(), 0, STATX_BASIC_STATS,
-                       &parent) != 0)
+            || ::statx(AT_FDCWD, encodeFileName(QFileInfo(at).path()).constData(), 0, STATX_BASIC_STATS, &parent) != 0)
             return QString();
         const bool mountRoot = (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
             ? (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0
@@ -269,9 +268,9 @@ class TestBrowse : public QObject
         QCOMPARE(cwdBytes(), encodeFileName(folder));
         const QFontMetrics metrics(form->Label2->font());
         QCOMPARE(form->Label2->Caption(),
-                 FitPathToWidth(displayName(folder),
-                                [&](const QString &t) { return metrics.horizontalAdvance(visibleText(t)); },
-                                form->Label2->width()));
+                 FitPathToWidth(
+                     displayName(folder), [&](const QString &t) { return metrics.horizontalAdvance(visibleText(t)); },
+                     form->Label2->width()));
 
         // The path, one level per entry.
         const QList<FolderEntry> &entries = form->DirectoryListBox1->Entries();
@@ -290,9 +289,10 @@ class TestBrowse : public QObject
     {
         QProcess process;
         if (unprivileged) {
-            process.start(u"setpriv"_s, QStringList{u"--reuid=%1"_s.arg(Nobody), u"--regid=%1"_s.arg(Nobody),
-                                                    u"--clear-groups"_s, QStringLiteral(BROWSE_HELPER)}
-                                            + args);
+            process.start(u"setpriv"_s,
+                          QStringList{u"--reuid=%1"_s.arg(Nobody), u"--regid=%1"_s.arg(Nobody), u"--clear-groups"_s,
+                                      QStringLiteral(BROWSE_HELPER)}
+                              + args);
         } else {
             process.start(QStringLiteral(BROWSE_HELPER), args);
         }
@@ -312,10 +312,7 @@ class TestBrowse : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        fixture.emplace();
-    }
+    void initTestCase() { fixture.emplace(); }
 
     // Each case gets a fresh folder:
     //   root/ Docs/ archive/ .hidden/ Alpha.txt beta.txt Gamma.txt delta .secret
@@ -327,8 +324,8 @@ private Q_SLOTS:
         root = QFileInfo(temp->path()).canonicalFilePath();
         for (const QString &folder : {u"Docs/Notes"_s, u"archive"_s, u".hidden"_s})
             QVERIFY(QDir(root).mkpath(folder));
-        for (const QString &file : {u"Alpha.txt"_s, u"beta.txt"_s, u"Gamma.txt"_s, u"delta"_s, u".secret"_s,
-                                    u"Docs/plan.txt"_s})
+        for (const QString &file :
+             {u"Alpha.txt"_s, u"beta.txt"_s, u"Gamma.txt"_s, u"delta"_s, u".secret"_s, u"Docs/plan.txt"_s})
             QVERIFY(makeFile(path(file)));
         boxesBefore = MessageBox::shownCount();
     }
@@ -343,10 +340,7 @@ private Q_SLOTS:
         temp.reset();
     }
 
-    void cleanupTestCase()
-    {
-        fixture.reset();
-    }
+    void cleanupTestCase() { fixture.reset(); }
 
     void startsInCurrentFolder()
     {
@@ -371,8 +365,7 @@ private Q_SLOTS:
 
         // Rows of the stored item heights.
         QCOMPARE(folderList()->visualRect(folderList()->model()->index(0, 0)).height(), toScreen(16));
-        QCOMPARE(form->FileListBox1->visualRect(form->FileListBox1->model()->index(0, 0)).height(),
-                 toScreen(13));
+        QCOMPARE(form->FileListBox1->visualRect(form->FileListBox1->model()->index(0, 0)).height(), toScreen(13));
 
         // Each kind its picture; each level drawn one step right of the one
         // above, the subfolders right of the current folder.
@@ -909,8 +902,8 @@ private Q_SLOTS:
         QVERIFY(written.open(QIODevice::ReadOnly));
         const QByteArray caption = encodeFileName(form->Label2->Caption());
         QVERIFY(caption.endsWith("/\xe9t\xe9"));
-        QCOMPARE(written.readAll(), "Liste des fichiers du r\xe9pertoire " + caption
-                                        + " \xe9tablie par Norvale\r\n \r\nf\xe8\r\nf\xe9");
+        QCOMPARE(written.readAll(),
+                 "Liste des fichiers du r\xe9pertoire " + caption + " \xe9tablie par Norvale\r\n \r\nf\xe8\r\nf\xe9");
 
         enterOnEntry(u"sous-dossier"_s);
         verifyShows(folder + u"/sous-dossier"_s);

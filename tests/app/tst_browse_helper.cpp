@@ -11,8 +11,8 @@
 // Used for what needs another user than root or must not hang the test.
 // Exit code 0, or 2 when an ENTRY is not in the list.
 
-#include "platform/MessageBox.h"
 #include "app/Unit1.h"
+#include "platform/MessageBox.h"
 #include "tests/support/WindowFixture.h"
 
 #include <QApplication>

@@ -4,9 +4,9 @@
 // The program runs under several screen settings (app.cmake); every expectation follows from the
 // density the window finds.
 
+#include "app/Unit1.h"
 #include "browse/DirectoryListBox.h"
 #include "platform/Renditions.h"
-#include "app/Unit1.h"
 #include "tests/support/WindowFixture.h"
 
 #include <QAbstractItemModel>
@@ -41,8 +41,8 @@ int rowsLikeTheOneAbove(const QImage &image)
 {
     int same = 0;
     for (int y = 1; y < image.height(); ++y)
-        same += std::equal(image.constScanLine(y), image.constScanLine(y) + image.width() * 4,
-                           image.constScanLine(y - 1));
+        same +=
+            std::equal(image.constScanLine(y), image.constScanLine(y) + image.width() * 4, image.constScanLine(y - 1));
     return same;
 }
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The mask entry box, its "Ok" button and the file-type list in the real
 // window, driven with the keyboard and the mouse as a user would.
-#include "tests/listing/CapturedJobs.h"
+#include "app/Unit1.h"
 #include "platform/MessageBox.h"
 #include "platform/ScreenScale.h"
-#include "app/Unit1.h"
+#include "tests/listing/CapturedJobs.h"
 #include "tests/support/WindowFixture.h"
 
 #include <QAbstractItemView>
@@ -212,19 +212,18 @@ void TestMask::steps_data()
                                       << QString();
     QTest::newRow("click on the covered Ok spot goes to the box")
         << QStringList{u"click SpeedButton1"_s} << all << false << all << 0 << AllNames << 0 << QString();
-    QTest::newRow("typing narrows, the mask waits")
-        << QStringList{u"click Edit1"_s, u"type *.txt"_s} << u"*.txt"_s << false << all << 0 << AllNames << 0
-        << QString();
+    QTest::newRow("typing narrows, the mask waits") << QStringList{u"click Edit1"_s, u"type *.txt"_s} << u"*.txt"_s
+                                                    << false << all << 0 << AllNames << 0 << QString();
     QTest::newRow("typing then Ok") << QStringList{u"click Edit1"_s, u"type *.txt"_s, u"click SpeedButton1"_s}
                                     << u"*.txt"_s << true << u"*.txt"_s << 1 << TxtNames << 1 << QString();
-    QTest::newRow("typing then Tab") << QStringList{u"click Edit1"_s, u"type *.exe"_s, u"tab"_s} << u"*.exe"_s
-                                     << true << u"*.exe"_s << 2 << ExeNames << 1 << QString();
+    QTest::newRow("typing then Tab") << QStringList{u"click Edit1"_s, u"type *.exe"_s, u"tab"_s} << u"*.exe"_s << true
+                                     << u"*.exe"_s << 2 << ExeNames << 1 << QString();
     QTest::newRow("typing then a click on the file list")
-        << QStringList{u"click Edit1"_s, u"type *.doc"_s, u"click FileListBox1"_s} << u"*.doc"_s << true
-        << u"*.doc"_s << 0 << QStringList{u"c.doc"_s} << 1 << QString();
+        << QStringList{u"click Edit1"_s, u"type *.doc"_s, u"click FileListBox1"_s} << u"*.doc"_s << true << u"*.doc"_s
+        << 0 << QStringList{u"c.doc"_s} << 1 << QString();
     QTest::newRow("capitals while the mask is *.txt")
-        << QStringList{u"click Edit1"_s, u"type *.txt"_s, u"click SpeedButton1"_s, u"click Edit1"_s,
-                       u"type *.TXT"_s, u"click SpeedButton1"_s}
+        << QStringList{u"click Edit1"_s, u"type *.txt"_s, u"click SpeedButton1"_s,
+                       u"click Edit1"_s, u"type *.TXT"_s, u"click SpeedButton1"_s}
         << u"*.TXT"_s << true << u"*.TXT"_s << 1 << TxtNames << 2 << QString();
     QTest::newRow("leading blank") << QStringList{u"click Edit1"_s, u"type  *.txt"_s, u"click SpeedButton1"_s}
                                    << u" *.txt"_s << true << u" *.txt"_s << 0 << QStringList{u" lead.txt"_s} << 1
@@ -235,8 +234,8 @@ void TestMask::steps_data()
     QTest::newRow("two patterns") << QStringList{u"click Edit1"_s, u"type *.txt;*.exe"_s, u"click SpeedButton1"_s}
                                   << u"*.txt;*.exe"_s << true << u"*.txt;*.exe"_s << 0 << TxtNames + ExeNames << 1
                                   << QString();
-    QTest::newRow("Tab in and out") << QStringList{u"click FileListBox1"_s, u"tab"_s, u"tab"_s, u"tab"_s} << all
-                                    << true << all << 0 << AllNames << 0 << QString();
+    QTest::newRow("Tab in and out") << QStringList{u"click FileListBox1"_s, u"tab"_s, u"tab"_s, u"tab"_s} << all << true
+                                    << all << 0 << AllNames << 0 << QString();
     QTest::newRow("click in the box, then Tab out")
         << QStringList{u"click Edit1"_s, u"tab"_s} << all << true << all << 0 << AllNames << 0 << QString();
     QTest::newRow("Ok, then in view again, Ok again")
@@ -257,30 +256,30 @@ void TestMask::steps_data()
         << QStringList{u"click FileListBox1"_s, u"tab"_s, u"open"_s, u"down"_s} << u"*.txt"_s << false << u"*.txt"_s
         << 1 << TxtNames << 1 << QString();
     QTest::newRow("arrow keys on the opened list, then Return")
-        << QStringList{u"click FileListBox1"_s, u"tab"_s, u"open"_s, u"down"_s, u"down"_s, u"return"_s}
-        << u"*.exe"_s << false << u"*.exe"_s << 2 << ExeNames << 2 << QString();
+        << QStringList{u"click FileListBox1"_s, u"tab"_s, u"open"_s, u"down"_s, u"down"_s, u"return"_s} << u"*.exe"_s
+        << false << u"*.exe"_s << 2 << ExeNames << 2 << QString();
     QTest::newRow("down and up again on the opened list")
-        << QStringList{u"click FileListBox1"_s, u"tab"_s, u"open"_s, u"down"_s, u"up"_s, u"return"_s} << all
-        << false << all << 0 << AllNames << 2 << QString();
+        << QStringList{u"click FileListBox1"_s, u"tab"_s, u"open"_s, u"down"_s, u"up"_s, u"return"_s} << all << false
+        << all << 0 << AllNames << 2 << QString();
     QTest::newRow("the mouse over the opened list only highlights")
-        << QStringList{u"click FileListBox1"_s, u"tab"_s, u"open"_s, u"hover 2"_s, u"escape"_s} << all << true
-        << all << 0 << AllNames << 0 << QString();
+        << QStringList{u"click FileListBox1"_s, u"tab"_s, u"open"_s, u"hover 2"_s, u"escape"_s} << all << true << all
+        << 0 << AllNames << 0 << QString();
     QTest::newRow("choosing the entry of the typed mask")
         << QStringList{u"click Edit1"_s, u"type *.exe"_s, u"choose 2"_s} << u"*.exe"_s << true << u"*.exe"_s << 2
         << ExeNames << 1 << QString();
     QTest::newRow("choosing the entry shown, mask equal")
-        << QStringList{u"click Edit1"_s, u"type *.txt"_s, u"click SpeedButton1"_s, u"choose 1"_s} << u"*.txt"_s
-        << true << u"*.txt"_s << 1 << TxtNames << 1 << QString();
+        << QStringList{u"click Edit1"_s, u"type *.txt"_s, u"click SpeedButton1"_s, u"choose 1"_s} << u"*.txt"_s << true
+        << u"*.txt"_s << 1 << TxtNames << 1 << QString();
     QTest::newRow("choosing the entry shown, mask in capitals")
-        << QStringList{u"click Edit1"_s, u"type *.txt"_s, u"click SpeedButton1"_s, u"click Edit1"_s,
-                       u"type *.TXT"_s, u"click SpeedButton1"_s, u"choose 1"_s}
+        << QStringList{u"click Edit1"_s, u"type *.txt"_s, u"click SpeedButton1"_s,
+                       u"click Edit1"_s, u"type *.TXT"_s, u"click SpeedButton1"_s,
+                       u"choose 1"_s}
         << u"*.txt"_s << false << u"*.txt"_s << 1 << TxtNames << 3 << QString();
     QTest::newRow("folder removed, then Ok")
         << QStringList{u"click Edit1"_s, u"type *.txt"_s, u"remove-folder"_s, u"click SpeedButton1"_s} << u"*.txt"_s
         << true << u"*.txt"_s << 0 << AllNames << 0 << u"Fichier introuvable."_s;
-    QTest::newRow("folder removed, then a choice")
-        << QStringList{u"remove-folder"_s, u"choose 2"_s} << all << true << u"*.exe"_s << 2 << AllNames << 0
-        << u"Fichier introuvable."_s;
+    QTest::newRow("folder removed, then a choice") << QStringList{u"remove-folder"_s, u"choose 2"_s} << all << true
+                                                   << u"*.exe"_s << 2 << AllNames << 0 << u"Fichier introuvable."_s;
 }
 
 void TestMask::steps()

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // "Imprimer" in the real window, printing to a private CUPS daemon on its US
 // Letter queue (tests/cups/cups-harness.sh), which keeps each job as PDF.
-#include "tests/listing/CapturedJobs.h"
+#include "app/Unit1.h"
 #include "browse/core/CurrentFolder.h"
-#include "platform/core/FileNames.h"
 #include "listing/core/ListingLayout.h"
+#include "platform/core/FileNames.h"
 #include "platform/MessageBox.h"
 #include "platform/Printer.h"
-#include "app/Unit1.h"
+#include "tests/listing/CapturedJobs.h"
 #include "tests/support/WindowFixture.h"
 
 #include <QDir>
@@ -188,10 +188,12 @@ void TestPrintWindow::clickWhilePrintingIsRefused()
     // events run while its job is open, and so meets it.
     const QPoint centre = form->BitBtn1->rect().center();
     const QPoint global = form->BitBtn1->mapToGlobal(centre);
-    QCoreApplication::postEvent(form->BitBtn1, new QMouseEvent(QEvent::MouseButtonPress, centre, global, Qt::LeftButton,
-                                                               Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(form->BitBtn1, new QMouseEvent(QEvent::MouseButtonRelease, centre, global,
-                                                               Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        form->BitBtn1,
+        new QMouseEvent(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        form->BitBtn1,
+        new QMouseEvent(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
     window.clickPrint();
 
     QCOMPARE(MessageBox::shownCount(), boxes + 1);
@@ -231,15 +233,12 @@ void TestPrintWindow::letterPageLayout()
         int page;
         QPoint at;
     };
-    const QList<Expected> expected{ { 0, 1, { 0, 200 } },
-                                    { 40, 1, { 0, 3200 } },
-                                    { 41, 1, { 1000, 200 } },
-                                    { 81, 1, { 1000, 3200 } },
-                                    { 82, 2, { 0, 200 } } };
+    const QList<Expected> expected{
+        {0, 1, {0, 200}}, {40, 1, {0, 3200}}, {41, 1, {1000, 200}}, {81, 1, {1000, 3200}}, {82, 2, {0, 200}}};
     const QList<PdfWord> words = pdfWords(job);
     for (const Expected &e : expected) {
-        const auto word = std::find_if(words.begin(), words.end(),
-                                       [&](const PdfWord &w) { return w.text == names.at(e.index); });
+        const auto word =
+            std::find_if(words.begin(), words.end(), [&](const PdfWord &w) { return w.text == names.at(e.index); });
         QVERIFY(word != words.end());
         QCOMPARE(word->page, e.page);
         const QPointF at = word->box.topLeft() * TPrinter::Resolution / 72.0 - QPointF(printableCorner);

@@ -331,12 +331,14 @@ private Q_SLOTS:
     // would launch one that outlives the program and writes ~/.dbus.
     void noSessionBusLaunched()
     {
-        if (QStandardPaths::findExecutable(u"xvfb-run"_s).isEmpty() ||
-            QStandardPaths::findExecutable(u"dbus-launch"_s).isEmpty())
+        if (QStandardPaths::findExecutable(u"xvfb-run"_s).isEmpty()
+            || QStandardPaths::findExecutable(u"dbus-launch"_s).isEmpty())
             QSKIP("needs xvfb-run and dbus-launch (dbus-x11)");
         const Run run = start({u"show"_s},
-                              {{u"QT_QPA_PLATFORM"_s, u"xcb"_s}, {u"DBUS_SESSION_BUS_ADDRESS"_s, {}},
-                               {u"DISPLAY"_s, {}}, {u"WAYLAND_DISPLAY"_s, {}}},
+                              {{u"QT_QPA_PLATFORM"_s, u"xcb"_s},
+                               {u"DBUS_SESSION_BUS_ADDRESS"_s, {}},
+                               {u"DISPLAY"_s, {}},
+                               {u"WAYLAND_DISPLAY"_s, {}}},
                               {u"xvfb-run"_s, u"-a"_s, u"-s"_s, u"-screen 0 1024x768x24"_s});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.report.value(u"title"_s), u"Norvale"_s);

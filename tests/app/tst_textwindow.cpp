@@ -2,8 +2,8 @@
 // "Créer un fichier texte" in the real window: the bytes of the file it
 // writes, the save dialog (answered by its test hook, and Qt's own dialog
 // driven like a user), and the failures on real files and disks.
-#include "platform/MessageBox.h"
 #include "app/Unit1.h"
+#include "platform/MessageBox.h"
 #include "tests/support/WindowFixture.h"
 
 #include <QApplication>

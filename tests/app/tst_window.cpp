@@ -3,11 +3,11 @@
 // links and event bindings, the state at first display, and what the window
 // paints where components overlap.
 
+#include "app/Unit1.h"
+#include "listing/core/TextListing.h"
 #include "platform/Layout.h"
 #include "platform/MessageBox.h"
 #include "platform/ScreenScale.h"
-#include "listing/core/TextListing.h"
-#include "app/Unit1.h"
 #include "tests/support/WindowFixture.h"
 
 #include <QApplication>
@@ -97,9 +97,8 @@ QObject *componentOf(QObject *form, const char *name)
 
 // The components' names in the order the stored layout creates them.
 const char *const componentNames[] = {
-    "SpeedButton1", "Label1",     "Label2",       "Image1", "Image2",      "Image3",
-    "DriveComboBox1", "DirectoryListBox1", "FilterComboBox1", "FileListBox1", "Edit1",
-    "BitBtn1",      "BitBtn2",    "Memo1",        "FontDialog1", "SaveDialog1",
+    "SpeedButton1",    "Label1",       "Label2", "Image1",  "Image2",  "Image3", "DriveComboBox1", "DirectoryListBox1",
+    "FilterComboBox1", "FileListBox1", "Edit1",  "BitBtn1", "BitBtn2", "Memo1",  "FontDialog1",    "SaveDialog1",
 };
 
 } // namespace
@@ -173,10 +172,7 @@ private Q_SLOTS:
         fixture->answerBoxes();
     }
 
-    void cleanupTestCase()
-    {
-        fixture.reset();
-    }
+    void cleanupTestCase() { fixture.reset(); }
 
     void windowSettings()
     {
@@ -211,37 +207,37 @@ private Q_SLOTS:
 
         const QColor text = windowText();
         QTest::newRow("SpeedButton1") << u"TSpeedButton"_s << QRect(304, 320, 23, 21) << "Caption"_ba << u"Ok"_s << true
-                            << false << White << -1 << true;
-        QTest::newRow("Label1") << u"TLabel"_s << QRect(48, 416, 225, 13) << "Caption"_ba << u"Répertoire:"_s << true << true
-                      << Yellow << -1 << true;
-        QTest::newRow("Label2") << u"TLabel"_s << QRect(48, 432, 225, 13) << QByteArray() << QString() << true << true << Yellow
-                      << -1 << true;
+                                      << false << White << -1 << true;
+        QTest::newRow("Label1") << u"TLabel"_s << QRect(48, 416, 225, 13) << "Caption"_ba << u"Répertoire:"_s << true
+                                << true << Yellow << -1 << true;
+        QTest::newRow("Label2") << u"TLabel"_s << QRect(48, 432, 225, 13) << QByteArray() << QString() << true << true
+                                << Yellow << -1 << true;
         QTest::newRow("Image1") << u"TImage"_s << QRect(48, 344, 225, 89) << QByteArray() << QString() << false << false
-                      << QColor() << -1 << true;
+                                << QColor() << -1 << true;
         QTest::newRow("Image2") << u"TImage"_s << QRect(344, 6, 273, 89) << QByteArray() << QString() << false << false
-                      << QColor() << -1 << true;
-        QTest::newRow("Image3") << u"TImage"_s << QRect(344, 342, 273, 89) << QByteArray() << QString() << false << false
-                      << QColor() << -1 << true;
-        QTest::newRow("DriveComboBox1") << u"TDriveComboBox"_s << QRect(8, 8, 145, 19) << QByteArray() << QString() << true
-                              << false << text << 0 << true;
-        QTest::newRow("DirectoryListBox1") << u"TDirectoryListBox"_s << QRect(8, 32, 145, 281) << QByteArray() << QString()
-                                 << true << false << text << 1 << true;
+                                << QColor() << -1 << true;
+        QTest::newRow("Image3") << u"TImage"_s << QRect(344, 342, 273, 89) << QByteArray() << QString() << false
+                                << false << QColor() << -1 << true;
+        QTest::newRow("DriveComboBox1") << u"TDriveComboBox"_s << QRect(8, 8, 145, 19) << QByteArray() << QString()
+                                        << true << false << text << 0 << true;
+        QTest::newRow("DirectoryListBox1") << u"TDirectoryListBox"_s << QRect(8, 32, 145, 281) << QByteArray()
+                                           << QString() << true << false << text << 1 << true;
         QTest::newRow("FilterComboBox1") << u"TFilterComboBox"_s << QRect(8, 320, 145, 21) << "currentText"_ba
-                               << u"Tous les fichiers (*.*)"_s << true << false << text << 3 << true;
-        QTest::newRow("FileListBox1") << u"TFileListBox"_s << QRect(160, 8, 169, 305) << QByteArray() << QString() << true
-                            << false << text << 2 << true;
-        QTest::newRow("Edit1") << u"TEdit"_s << QRect(160, 320, 169, 21) << "Text"_ba << u"*.*"_s << true << false << text << 4
-                     << true;
-        QTest::newRow("BitBtn1") << u"TBitBtn"_s << QRect(344, 142, 273, 49) << "Caption"_ba << u"Imprimer"_s << true << false
-                       << text << 5 << true;
-        QTest::newRow("BitBtn2") << u"TBitBtn"_s << QRect(344, 238, 273, 49) << "Caption"_ba << u"Créer un fichier texte"_s
-                       << true << false << text << 6 << true;
-        QTest::newRow("Memo1") << u"TMemo"_s << QRect(288, 352, 185, 89) << "Lines"_ba << u"Memo1"_s << true << false << text
-                     << 7 << false;
-        QTest::newRow("FontDialog1") << u"TFontDialog"_s << QRect() << QByteArray() << QString() << false << false << QColor()
-                           << -1 << false;
-        QTest::newRow("SaveDialog1") << u"TSaveDialog"_s << QRect() << QByteArray() << QString() << false << false << QColor()
-                           << -1 << false;
+                                         << u"Tous les fichiers (*.*)"_s << true << false << text << 3 << true;
+        QTest::newRow("FileListBox1") << u"TFileListBox"_s << QRect(160, 8, 169, 305) << QByteArray() << QString()
+                                      << true << false << text << 2 << true;
+        QTest::newRow("Edit1") << u"TEdit"_s << QRect(160, 320, 169, 21) << "Text"_ba << u"*.*"_s << true << false
+                               << text << 4 << true;
+        QTest::newRow("BitBtn1") << u"TBitBtn"_s << QRect(344, 142, 273, 49) << "Caption"_ba << u"Imprimer"_s << true
+                                 << false << text << 5 << true;
+        QTest::newRow("BitBtn2") << u"TBitBtn"_s << QRect(344, 238, 273, 49) << "Caption"_ba
+                                 << u"Créer un fichier texte"_s << true << false << text << 6 << true;
+        QTest::newRow("Memo1") << u"TMemo"_s << QRect(288, 352, 185, 89) << "Lines"_ba << u"Memo1"_s << true << false
+                               << text << 7 << false;
+        QTest::newRow("FontDialog1") << u"TFontDialog"_s << QRect() << QByteArray() << QString() << false << false
+                                     << QColor() << -1 << false;
+        QTest::newRow("SaveDialog1") << u"TSaveDialog"_s << QRect() << QByteArray() << QString() << false << false
+                                     << QColor() << -1 << false;
     }
 
     void components()
@@ -335,15 +331,15 @@ private Q_SLOTS:
             const QMetaObject *meta = component->metaObject();
             for (int i = 0; i < meta->propertyCount(); ++i) {
                 const QMetaProperty property = meta->property(i);
-                if (property.metaType() == QMetaType::fromType<TNotifyEvent>() &&
-                    property.read(component).value<TNotifyEvent>())
+                if (property.metaType() == QMetaType::fromType<TNotifyEvent>()
+                    && property.read(component).value<TNotifyEvent>())
                     bound << QString::fromLatin1(name) + u'.' + QString::fromLatin1(property.name());
             }
         }
         bound.sort();
-        QCOMPARE(bound, QStringList({u"BitBtn1.OnClick"_s, u"BitBtn2.OnClick"_s, u"Edit1.OnChange"_s,
-                                     u"Edit1.OnClick"_s, u"Edit1.OnExit"_s, u"FilterComboBox1.OnChange"_s,
-                                     u"SpeedButton1.OnClick"_s}));
+        QCOMPARE(bound,
+                 QStringList({u"BitBtn1.OnClick"_s, u"BitBtn2.OnClick"_s, u"Edit1.OnChange"_s, u"Edit1.OnClick"_s,
+                              u"Edit1.OnExit"_s, u"FilterComboBox1.OnChange"_s, u"SpeedButton1.OnClick"_s}));
     }
 
     // Edit1's OnChange and OnClick run Edit1Change, which uncovers the "Ok"
@@ -594,8 +590,8 @@ private Q_SLOTS:
         QTest::addColumn<Qt::Key>("key");
         QTest::addColumn<QStringList>("order");
         const QStringList forward{u"DirectoryListBox1"_s, u"FileListBox1"_s, u"FilterComboBox1"_s, u"Edit1"_s,
-                                  u"BitBtn1"_s, u"BitBtn2"_s, u"DriveComboBox1"_s};
-        QStringList backward{u"BitBtn2"_s, u"BitBtn1"_s, u"Edit1"_s, u"FilterComboBox1"_s,
+                                  u"BitBtn1"_s,           u"BitBtn2"_s,      u"DriveComboBox1"_s};
+        QStringList backward{u"BitBtn2"_s,      u"BitBtn1"_s,           u"Edit1"_s,         u"FilterComboBox1"_s,
                              u"FileListBox1"_s, u"DirectoryListBox1"_s, u"DriveComboBox1"_s};
         QTest::newRow("Tab") << Qt::Key_Tab << forward;
         QTest::newRow("Shift+Tab") << Qt::Key_Backtab << backward;
@@ -747,8 +743,8 @@ private Q_SLOTS:
 
         QCOMPARE(inkColumns(marked), inkColumns(plain));
         QVERIFY(marked != plain);
-        QVERIFY(inkColumns(doubled).second - inkColumns(doubled).first >
-                inkColumns(plain).second - inkColumns(plain).first + 3);
+        QVERIFY(inkColumns(doubled).second - inkColumns(doubled).first
+                > inkColumns(plain).second - inkColumns(plain).first + 3);
     }
 
     void banners()

@@ -9,8 +9,8 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
-#include <QTest>
 #include <QtEndian>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdlib>
@@ -65,9 +65,7 @@ int rowBytes(int width, int bitsPerPixel)
 std::vector<int> enclosedPatches(const QImage &image, const QRect &area, QRgb colour)
 {
     std::vector<bool> seen(std::size_t(area.width() * area.height()), false);
-    auto index = [&](QPoint p) {
-        return std::size_t((p.y() - area.top()) * area.width() + p.x() - area.left());
-    };
+    auto index = [&](QPoint p) { return std::size_t((p.y() - area.top()) * area.width() + p.x() - area.left()); };
     std::vector<int> sizes;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
@@ -79,8 +77,8 @@ std::vector<int> enclosedPatches(const QImage &image, const QRect &area, QRgb co
             bool reachesEdge = false;
             for (std::size_t i = 0; i < patch.size(); ++i) {
                 const QPoint p = patch[i];
-                reachesEdge = reachesEdge || p.x() == area.left() || p.x() == area.right()
-                              || p.y() == area.top() || p.y() == area.bottom();
+                reachesEdge = reachesEdge || p.x() == area.left() || p.x() == area.right() || p.y() == area.top()
+                    || p.y() == area.bottom();
                 for (const QPoint n : {p + QPoint(1, 0), p - QPoint(1, 0), p + QPoint(0, 1), p - QPoint(0, 1)}) {
                     if (area.contains(n) && !seen[index(n)] && image.pixel(n) == colour) {
                         seen[index(n)] = true;
@@ -97,8 +95,7 @@ std::vector<int> enclosedPatches(const QImage &image, const QRect &area, QRgb co
 
 int distance(QRgb a, const QColor &b)
 {
-    return std::max({std::abs(qRed(a) - b.red()), std::abs(qGreen(a) - b.green()),
-                     std::abs(qBlue(a) - b.blue())});
+    return std::max({std::abs(qRed(a) - b.red()), std::abs(qGreen(a) - b.green()), std::abs(qBlue(a) - b.blue())});
 }
 
 // Rows of the banner's topmost and bottommost lettering pixel within columns [from, to).
@@ -119,7 +116,8 @@ std::pair<int, int> letteringRows(const QImage &banner, int from, int to)
 
 } // namespace
 
-class TestAssets : public QObject {
+class TestAssets : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -214,8 +212,8 @@ void TestAssets::bitmapHeader()
     }
 
     const quint32 coloursUsed = u32(bytes, 46);
-    const int paletteEntries = bitsPerPixel <= 8 ? (coloursUsed ? int(coloursUsed) : 1 << bitsPerPixel)
-                                                 : int(coloursUsed);
+    const int paletteEntries =
+        bitsPerPixel <= 8 ? (coloursUsed ? int(coloursUsed) : 1 << bitsPerPixel) : int(coloursUsed);
     QCOMPARE(paletteEntries, bitsPerPixel == 4 ? 16 : 0);
     const int pixelBytes = rowBytes(width, bitsPerPixel) * height;
     QCOMPARE(u32(bytes, 10), quint32(14 + 40 + 4 * paletteEntries));

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "browse/core/CurrentFolder.h"
 
-#include "tests/support/CurrentDirectory.h"
-#include "tests/support/DeepTree.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileNames.h"
+#include "tests/support/CurrentDirectory.h"
+#include "tests/support/DeepTree.h"
 
+#include "tests/support/Unprivileged.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include "tests/support/Unprivileged.h"
 
 #include <QTest>
 

@@ -73,10 +73,7 @@ private Q_SLOTS:
         countReads.emplace([this] { ++readsStarted; });
     }
 
-    void cleanup()
-    {
-        QFile::remove(folder.filePath(u"nouveau.txt"_s));
-    }
+    void cleanup() { QFile::remove(folder.filePath(u"nouveau.txt"_s)); }
 
     void longReadShowsTheBusyPointer()
     {

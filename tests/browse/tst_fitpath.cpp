@@ -25,30 +25,33 @@ QList<Shortening> shortenings()
     const PathStyle windows = PathStyle::Windows;
     const PathStyle posix = PathStyle::Posix;
     return {
-        {"C:\\Program Files\\Common\\Tools\\Bin", windows,
-         {u"C:\\Program Files\\Common\\Tools\\Bin"_s, u"C:\\...\\Common\\Tools\\Bin"_s,
-          u"C:\\...\\Tools\\Bin"_s, u"C:\\...\\Bin"_s, u"...\\Bin"_s, u"Bin"_s}},
+        {"C:\\Program Files\\Common\\Tools\\Bin",
+         windows,
+         {u"C:\\Program Files\\Common\\Tools\\Bin"_s, u"C:\\...\\Common\\Tools\\Bin"_s, u"C:\\...\\Tools\\Bin"_s,
+          u"C:\\...\\Bin"_s, u"...\\Bin"_s, u"Bin"_s}},
         {"C:\\Documents", windows, {u"C:\\Documents"_s, u"C:Documents"_s, u"Documents"_s}},
-        {"\\\\srv\\data\\2001\\jan", windows,
+        {"\\\\srv\\data\\2001\\jan",
+         windows,
          {u"\\\\srv\\data\\2001\\jan"_s, u"\\...\\srv\\data\\2001\\jan"_s, u"\\...\\data\\2001\\jan"_s,
           u"\\...\\2001\\jan"_s, u"\\...\\jan"_s, u"...\\jan"_s, u"jan"_s}},
-        {"C:\\ and one long folder name", windows,
-         {u"C:\\Un dossier au nom très long"_s, u"C:Un dossier au nom très long"_s,
-          u"Un dossier au nom très long"_s}},
+        {"C:\\ and one long folder name",
+         windows,
+         {u"C:\\Un dossier au nom très long"_s, u"C:Un dossier au nom très long"_s, u"Un dossier au nom très long"_s}},
         {"C:\\.a\\x", windows, {u"C:\\.a\\x"_s, u"C:\\...\\x"_s, u"...\\x"_s, u"x"_s}},
 
-        {"/Program Files/Common/Tools/Bin", posix,
-         {u"/Program Files/Common/Tools/Bin"_s, u"/.../Common/Tools/Bin"_s, u"/.../Tools/Bin"_s,
-          u"/.../Bin"_s, u".../Bin"_s, u"Bin"_s}},
+        {"/Program Files/Common/Tools/Bin",
+         posix,
+         {u"/Program Files/Common/Tools/Bin"_s, u"/.../Common/Tools/Bin"_s, u"/.../Tools/Bin"_s, u"/.../Bin"_s,
+          u".../Bin"_s, u"Bin"_s}},
         {"/Documents", posix, {u"/Documents"_s, u"Documents"_s}},
-        {"/srv/data/2001/jan", posix,
-         {u"/srv/data/2001/jan"_s, u"/.../data/2001/jan"_s, u"/.../2001/jan"_s, u"/.../jan"_s,
-          u".../jan"_s, u"jan"_s}},
+        {"/srv/data/2001/jan",
+         posix,
+         {u"/srv/data/2001/jan"_s, u"/.../data/2001/jan"_s, u"/.../2001/jan"_s, u"/.../jan"_s, u".../jan"_s, u"jan"_s}},
         // Folders whose names begin with "." are folders, not the "..." of a cut.
         {"/.a/x", posix, {u"/.a/x"_s, u"/.../x"_s, u".../x"_s, u"x"_s}},
-        {"/.config/app/x", posix,
-         {u"/.config/app/x"_s, u"/.../app/x"_s, u"/.../x"_s, u".../x"_s, u"x"_s}},
-        {"/home/.config/app", posix,
+        {"/.config/app/x", posix, {u"/.config/app/x"_s, u"/.../app/x"_s, u"/.../x"_s, u".../x"_s, u"x"_s}},
+        {"/home/.config/app",
+         posix,
          {u"/home/.config/app"_s, u"/.../.config/app"_s, u"/.../app"_s, u".../app"_s, u"app"_s}},
     };
 }
@@ -179,8 +182,7 @@ private Q_SLOTS:
         QTest::newRow("share: the longer first pass is passed over")
             << share << PathStyle::Windows << int(share.size() - 1) << u"\\...\\data\\2001\\jan"_s;
         QTest::newRow("the name is never shortened")
-            << u"/home/ann/un nom de dossier trop long"_s << PathStyle::Posix << 5
-            << u"un nom de dossier trop long"_s;
+            << u"/home/ann/un nom de dossier trop long"_s << PathStyle::Posix << 5 << u"un nom de dossier trop long"_s;
         QTest::newRow("posix root fits") << u"/"_s << PathStyle::Posix << 1 << u"/"_s;
         QTest::newRow("drive root fits") << u"C:\\"_s << PathStyle::Windows << 3 << u"C:\\"_s;
     }

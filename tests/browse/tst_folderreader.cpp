@@ -3,13 +3,13 @@
 
 #include "platform/core/FileNames.h"
 
+#include "tests/support/Unprivileged.h"
 #include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
-#include "tests/support/Unprivileged.h"
 
 #include <QTest>
 
@@ -108,19 +108,16 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("names");
 
         const QString noAccess = u"no access at all.txt"_s;
-        QTest::newRow("*.*") << u"*.*"_s
-                             << QStringList{u"A.txt"_s, u"a.txt"_s, u"b.TXT"_s, u"c.doc"_s, noAccess,
-                                            u"README"_s, u"readonly.txt"_s};
+        QTest::newRow("*.*") << u"*.*"_s << QStringList{u"A.txt"_s, u"a.txt"_s,  u"b.TXT"_s,       u"c.doc"_s,
+                                                        noAccess,   u"README"_s, u"readonly.txt"_s};
         QTest::newRow("*.txt") << u"*.txt"_s
                                << QStringList{u"A.txt"_s, u"a.txt"_s, u"b.TXT"_s, noAccess, u"readonly.txt"_s};
         QTest::newRow("*.txt;*.* lists .txt twice")
             << u"*.txt;*.*"_s
-            << QStringList{u"A.txt"_s, u"A.txt"_s, u"a.txt"_s, u"a.txt"_s, u"b.TXT"_s, u"b.TXT"_s,
-                           u"c.doc"_s, noAccess, noAccess, u"README"_s, u"readonly.txt"_s,
-                           u"readonly.txt"_s};
+            << QStringList{u"A.txt"_s, u"A.txt"_s, u"a.txt"_s, u"a.txt"_s,  u"b.TXT"_s,        u"b.TXT"_s,
+                           u"c.doc"_s, noAccess,   noAccess,   u"README"_s, u"readonly.txt"_s, u"readonly.txt"_s};
         QTest::newRow("ending in ;") << u"*.txt;"_s
-                                     << QStringList{u"A.txt"_s, u"a.txt"_s, u"b.TXT"_s, noAccess,
-                                                    u"readonly.txt"_s};
+                                     << QStringList{u"A.txt"_s, u"a.txt"_s, u"b.TXT"_s, noAccess, u"readonly.txt"_s};
         QTest::newRow("same pattern twice") << u"*.doc;*.DOC"_s << QStringList{u"c.doc"_s, u"c.doc"_s};
         QTest::newRow("?.txt") << u"?.txt"_s << QStringList{u"A.txt"_s, u"a.txt"_s, u"b.TXT"_s};
         QTest::newRow("one name") << u"readme"_s << QStringList{u"README"_s};
@@ -164,8 +161,8 @@ private Q_SLOTS:
         makeLink(folder, ".hidden link", "plain");
 
         QCOMPARE(readFileList(folder, u"*.*"_s).toStringList(),
-                 (QStringList{u"broken"_s, u"fifo"_s, u"loop"_s, u"ping"_s, u"plain"_s, u"pong"_s,
-                              u"socket"_s, u"to null"_s, u"to plain"_s}));
+                 (QStringList{u"broken"_s, u"fifo"_s, u"loop"_s, u"ping"_s, u"plain"_s, u"pong"_s, u"socket"_s,
+                              u"to null"_s, u"to plain"_s}));
         QCOMPARE(readSubfolders(folder, Qt::CaseSensitive),
                  (QStringList{u"real folder"_s, u"to folder"_s, u"to parent"_s}));
     }
@@ -190,8 +187,9 @@ private Q_SLOTS:
 
         // Bytes that are not UTF-8 are kept: two names, each its own bytes.
         const QStringList files = readFileList(folder, u"*.*"_s).toStringList();
-        QCOMPARE(files.mid(2), (QStringList{u"new?line.txt"_s, u"tab?here?"_s, QString(251, u'x') + u".txt"_s,
-                                            QString(127, u'é') + u"x"_s}));
+        QCOMPARE(files.mid(2),
+                 (QStringList{u"new?line.txt"_s, u"tab?here?"_s, QString(251, u'x') + u".txt"_s,
+                              QString(127, u'é') + u"x"_s}));
         QCOMPARE(encodeFileName(files[0]), QByteArray("bad\xfe.txt"));
         QCOMPARE(encodeFileName(files[1]), QByteArray("bad\xff.txt"));
         QCOMPARE(visibleText(files[0]), u"bad\uFFFD.txt"_s);
@@ -237,10 +235,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, localeName);
         const QStringList names{
-            u"Zeta"_s, u"alpha"_s, u"Alpha"_s, u"ALPHA"_s, u"été"_s, u"Ete"_s, u"ETE"_s, u"eta"_s,
-            u"ß"_s, u"ss"_s, u"10.txt"_s, u"9.txt"_s, u"_x"_s, u"-x"_s, u"x y"_s, u"x_y"_s, u"𐐀"_s,
-            u"𐐨"_s, u"Σ"_s, u"σ"_s, u"ς"_s, u"\u212A"_s, u"k"_s, u"K"_s, u"日本"_s, u"~"_s, u"Ω"_s,
-            u"\u2126"_s, u"ω"_s, u"a\u0301"_s, u"á"_s,
+            u"Zeta"_s, u"alpha"_s, u"Alpha"_s,  u"ALPHA"_s,  u"été"_s, u"Ete"_s,     u"ETE"_s, u"eta"_s,
+            u"ß"_s,    u"ss"_s,    u"10.txt"_s, u"9.txt"_s,  u"_x"_s,  u"-x"_s,      u"x y"_s, u"x_y"_s,
+            u"𐐀"_s,    u"𐐨"_s,     u"Σ"_s,      u"σ"_s,      u"ς"_s,   u"\u212A"_s,  u"k"_s,   u"K"_s,
+            u"日本"_s, u"~"_s,     u"Ω"_s,      u"\u2126"_s, u"ω"_s,   u"a\u0301"_s, u"á"_s,
         };
         QTemporaryDir folder;
         for (const QString &name : names)
@@ -261,11 +259,11 @@ private Q_SLOTS:
     // is not plain (Kelvin sign, long s, characters beyond 16 bits).
     void collatorOrderOfMany()
     {
-        const QStringList stems{u""_s, u"abcdefghijklmnop"_s, u"ABCDEFGHIJKLMNOP"_s, u"abcdefgh"_s,
-                                u"Kelvin_"_s, u"straße"_s, u"IMG_20240101_"_s};
-        const QStringList pieces{u"a"_s, u"A"_s, u"b"_s, u"Z"_s, u"_"_s, u"-"_s, u" "_s, u"."_s, u"0"_s,
-                                 u"9"_s, u"é"_s, u"É"_s, u"\u017F"_s, u"s"_s, u"S"_s, u"k"_s, u"K"_s,
-                                 u"\u212A"_s, u"𐐀"_s, u"𐐨"_s, u"ß"_s, u"\u0130"_s, u"i"_s, u"ǅ"_s, u"~"_s};
+        const QStringList stems{u""_s,        u"abcdefghijklmnop"_s, u"ABCDEFGHIJKLMNOP"_s, u"abcdefgh"_s,
+                                u"Kelvin_"_s, u"straße"_s,           u"IMG_20240101_"_s};
+        const QStringList pieces{u"a"_s, u"A"_s, u"b"_s, u"Z"_s,      u"_"_s, u"-"_s, u" "_s, u"."_s, u"0"_s,
+                                 u"9"_s, u"é"_s, u"É"_s, u"\u017F"_s, u"s"_s, u"S"_s, u"k"_s, u"K"_s, u"\u212A"_s,
+                                 u"𐐀"_s, u"𐐨"_s, u"ß"_s, u"\u0130"_s, u"i"_s, u"ǅ"_s, u"~"_s};
         QRandomGenerator random(7);
         QStringList names;
         QSet<QString> taken;

@@ -13,11 +13,11 @@ int sign(int value)
 }
 
 const QStringList TrickyNames{
-    QString(), u"a"_s, u"A"_s, u"B"_s, u"b"_s, u"ab"_s, u"Ab"_s, u"a b"_s, u"a_b"_s, u"a-b"_s,
-    u"a.b"_s, u"a.txt"_s, u"A.TXT"_s, u"[x]"_s, u"~x"_s, u"é"_s, u"É"_s, u"e"_s, u"f"_s, u"z"_s,
-    u"Z"_s, u"ß"_s, u"ss"_s, u"SS"_s, u"Σ"_s, u"σ"_s, u"ς"_s, u"\u212A"_s, u"k"_s, u"𐐀"_s, u"𐐨"_s,
-    u"\uFFFD"_s, u"\uE000"_s, u"1"_s, u"10"_s, u"2"_s, u"été.txt"_s, u"ETE.txt"_s, u"Ǆ"_s, u"ǅ"_s,
-    u"ǆ"_s, u"a?b"_s, u"日本"_s, u"Ω"_s, u"ω"_s, u"\u2126"_s,
+    QString(), u"a"_s,      u"A"_s,      u"B"_s,   u"b"_s,  u"ab"_s,     u"Ab"_s,      u"a b"_s,     u"a_b"_s, u"a-b"_s,
+    u"a.b"_s,  u"a.txt"_s,  u"A.TXT"_s,  u"[x]"_s, u"~x"_s, u"é"_s,      u"É"_s,       u"e"_s,       u"f"_s,   u"z"_s,
+    u"Z"_s,    u"ß"_s,      u"ss"_s,     u"SS"_s,  u"Σ"_s,  u"σ"_s,      u"ς"_s,       u"\u212A"_s,  u"k"_s,   u"𐐀"_s,
+    u"𐐨"_s,    u"\uFFFD"_s, u"\uE000"_s, u"1"_s,   u"10"_s, u"2"_s,      u"été.txt"_s, u"ETE.txt"_s, u"Ǆ"_s,   u"ǅ"_s,
+    u"ǆ"_s,    u"a?b"_s,    u"日本"_s,   u"Ω"_s,   u"ω"_s,  u"\u2126"_s,
 };
 
 } // namespace

@@ -45,7 +45,8 @@ const char desktopMountInfo[] = R"(22 1 8:2 / / rw,relatime shared:1 - ext4 /dev
 )";
 
 // Inside a container: an overlay root, files bound into /etc, a work folder.
-const char containerMountInfo[] = R"(600 540 0:52 / / rw,relatime master:300 - overlay overlay rw,lowerdir=/var/lib/docker/overlay2/l/A,upperdir=/var/lib/docker/overlay2/x/diff,workdir=/var/lib/docker/overlay2/x/work
+const char containerMountInfo[] =
+    R"(600 540 0:52 / / rw,relatime master:300 - overlay overlay rw,lowerdir=/var/lib/docker/overlay2/l/A,upperdir=/var/lib/docker/overlay2/x/diff,workdir=/var/lib/docker/overlay2/x/work
 601 600 0:55 / /proc rw,nosuid,nodev,noexec,relatime - proc proc rw
 602 600 0:56 / /dev rw,nosuid - tmpfs tmpfs rw,size=65536k,mode=755
 603 602 0:57 / /dev/pts rw,nosuid,noexec,relatime - devpts devpts rw,gid=5,mode=620,ptmxmode=666
@@ -151,9 +152,8 @@ private Q_SLOTS:
 
         const auto row = [](const char *name, const char *mountPoint, const char *options, const char *type,
                             const char *source, bool drive) {
-            QTest::newRow(name) << QByteArray("1 2 0:1 / ") + mountPoint + ' ' + options + " - " + type + ' '
-                    + source + " rw"
-                                << drive;
+            QTest::newRow(name) << QByteArray("1 2 0:1 / ") + mountPoint + ' ' + options + " - " + type + ' ' + source
+                    + " rw" << drive;
         };
         row("root", "/", "rw", "ext4", "/dev/sda2", true);
         row("overlay root of a container", "/", "rw", "overlay", "overlay", true);
@@ -254,10 +254,10 @@ private Q_SLOTS:
         const QList<Volume> volumes = volumesFromMountInfo(desktopMountInfo, FixtureProbe);
         QCOMPARE(entryTexts(volumes),
                  (QStringList{u"/ [système]"_s, u"/boot/efi [efi]"_s, u"/home [maison]"_s,
-                              u"/home/ann/remote ann@host:/srv"_s, u"/media/ann/USB STICK"_s,
-                              u"/mnt/data [données]"_s, u"/mnt/nfs fileserver:/export/home"_s,
-                              u"/mnt/ramdisk []"_s, u"/mnt/share //fileserver/public"_s,
-                              u"/run/media/ann/DVD Films [dvd films]"_s, u"/tmp []"_s}));
+                              u"/home/ann/remote ann@host:/srv"_s, u"/media/ann/USB STICK"_s, u"/mnt/data [données]"_s,
+                              u"/mnt/nfs fileserver:/export/home"_s, u"/mnt/ramdisk []"_s,
+                              u"/mnt/share //fileserver/public"_s, u"/run/media/ann/DVD Films [dvd films]"_s,
+                              u"/tmp []"_s}));
         QList<DriveKind> kinds;
         QStringList caseBlind;
         for (const Volume &v : volumes) {
@@ -284,8 +284,7 @@ private Q_SLOTS:
 
     void rootAlwaysListed()
     {
-        const QList<Volume> volumes =
-            volumesFromMountInfo("30 1 8:3 / /home rw - ext4 /dev/sda3 rw\n", FixtureProbe);
+        const QList<Volume> volumes = volumesFromMountInfo("30 1 8:3 / /home rw - ext4 /dev/sda3 rw\n", FixtureProbe);
         QCOMPARE(entryTexts(volumes), (QStringList{u"/ []"_s, u"/home [maison]"_s}));
         QCOMPARE(volumes.first().kind, DriveKind::Fixed);
         QCOMPARE(entryTexts(volumesFromMountInfo(QByteArrayView(), FixtureProbe)), QStringList{u"/ []"_s});
@@ -304,8 +303,8 @@ private Q_SLOTS:
             << volume(u"/media/ann/KEY"_s, DriveKind::Removable, u"KEY"_s) << u"/media/ann/KEY"_s;
         QTest::newRow("network") << volume(u"/mnt/share"_s, DriveKind::Network, QString(), u"//FileServer/Public"_s)
                                  << u"/mnt/share //fileserver/public"_s;
-        QTest::newRow("network without source") << volume(u"/mnt/x"_s, DriveKind::Network, u"Label"_s)
-                                                << u"/mnt/x [label]"_s;
+        QTest::newRow("network without source")
+            << volume(u"/mnt/x"_s, DriveKind::Network, u"Label"_s) << u"/mnt/x [label]"_s;
         QTest::newRow("optical") << volume(u"/media/cdrom"_s, DriveKind::CdRom, u"DVD_VIDEO"_s)
                                  << u"/media/cdrom [dvd_video]"_s;
         QTest::newRow("optical without label") << volume(u"/media/cdrom"_s, DriveKind::CdRom) << u"/media/cdrom []"_s;
@@ -332,15 +331,14 @@ private Q_SLOTS:
         QTest::newRow("mount point itself") << u"/home"_s << u"/home"_s << u"/home"_s;
         QTest::newRow("below a mount point") << u"/home/ann"_s << u"/home"_s << u"/home"_s;
         QTest::newRow("a name that begins like one") << u"/homework"_s << u"/"_s << u"/"_s;
-        QTest::newRow("longest wins") << u"/home/ann/remote/docs"_s << u"/home/ann/remote"_s
-                                      << u"/home/ann/remote"_s;
-        QTest::newRow("blank in mount point") << u"/media/ann/USB STICK/photos"_s << u"/media/ann/USB STICK"_s
-                                              << u"/media/ann/USB STICK"_s;
+        QTest::newRow("longest wins") << u"/home/ann/remote/docs"_s << u"/home/ann/remote"_s << u"/home/ann/remote"_s;
+        QTest::newRow("blank in mount point")
+            << u"/media/ann/USB STICK/photos"_s << u"/media/ann/USB STICK"_s << u"/media/ann/USB STICK"_s;
         QTest::newRow("hidden mount: the later one") << u"/mnt/data/x"_s << u"/mnt/data"_s << u"/mnt/data"_s;
         QTest::newRow("system mount: no drive") << u"/dev/shm/x"_s << u"/dev/shm"_s << QString();
         QTest::newRow("below a system mount") << u"/proc/1"_s << u"/proc"_s << QString();
-        QTest::newRow("mounted after the drives were read") << u"/home/ann/late/x"_s << u"/home/ann/late"_s
-                                                            << QString();
+        QTest::newRow("mounted after the drives were read")
+            << u"/home/ann/late/x"_s << u"/home/ann/late"_s << QString();
     }
 
     void driveOfFolderCases()
@@ -349,8 +347,8 @@ private Q_SLOTS:
         QFETCH(QString, mountPoint);
         QFETCH(QString, drive);
         const QList<Volume> drives = volumesFromMountInfo(desktopMountInfo, FixtureProbe);
-        const QByteArray now = QByteArray(desktopMountInfo)
-            + "50 34 0:50 / /home/ann/late rw,relatime shared:500 - tmpfs tmpfs rw\n";
+        const QByteArray now =
+            QByteArray(desktopMountInfo) + "50 34 0:50 / /home/ann/late rw,relatime shared:500 - tmpfs tmpfs rw\n";
         const MountEntry mount = mountOfFolder(now, folder);
         QCOMPARE(mount.mountPoint, mountPoint);
         const qsizetype index = driveOfFolder(drives, now, folder);

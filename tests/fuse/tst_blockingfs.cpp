@@ -27,7 +27,7 @@ namespace {
 // ends by itself, so a longer wait would prove nothing more.
 constexpr int StillHeldMs = 200;
 
-const QStringList ShareTree{ u"share/"_s, u"share/a.txt"_s, u"other/"_s };
+const QStringList ShareTree{u"share/"_s, u"share/a.txt"_s, u"other/"_s};
 
 enum class Call { ListFolder, Stat, CreateFile, StatFs };
 
@@ -77,16 +77,15 @@ public:
               m_result = runCall(call, bytes);
               m_done = true;
           })
-    {
-    }
+    { }
     ~CallInThread() { m_thread.join(); }
 
     bool done() const { return m_done; }
     int result() const { return m_result; }
 
 private:
-    std::atomic<bool> m_done{ false };
-    std::atomic<int> m_result{ -1 };
+    std::atomic<bool> m_done{false};
+    std::atomic<int> m_result{-1};
     std::thread m_thread;
 };
 
@@ -164,15 +163,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("tree");
         QTest::addColumn<QStringList>("listed");
-        QTest::newRow("files and folders")
-            << QStringList{ u"a/"_s, u"a/one.txt"_s, u"b/"_s, u"top.txt"_s }
-            << QStringList{ u"a/"_s, u"a/one.txt"_s, u"b/"_s, u"top.txt"_s };
+        QTest::newRow("files and folders") << QStringList{u"a/"_s, u"a/one.txt"_s, u"b/"_s, u"top.txt"_s}
+                                           << QStringList{u"a/"_s, u"a/one.txt"_s, u"b/"_s, u"top.txt"_s};
         QTest::newRow("parent folders made on the way")
-            << QStringList{ u"x/y/z.txt"_s } << QStringList{ u"x/"_s, u"x/y/"_s, u"x/y/z.txt"_s };
+            << QStringList{u"x/y/z.txt"_s} << QStringList{u"x/"_s, u"x/y/"_s, u"x/y/z.txt"_s};
         QTest::newRow("blanks and accents")
-            << QStringList{ u"dossier partagé/liste des fichiers.txt"_s, u"élan.txt"_s }
-            << QStringList{ u"dossier partagé/"_s, u"dossier partagé/liste des fichiers.txt"_s,
-                            u"élan.txt"_s };
+            << QStringList{u"dossier partagé/liste des fichiers.txt"_s, u"élan.txt"_s}
+            << QStringList{u"dossier partagé/"_s, u"dossier partagé/liste des fichiers.txt"_s, u"élan.txt"_s};
         QTest::newRow("nothing") << QStringList{} << QStringList{};
     }
 
@@ -199,20 +196,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("op");
         QTest::addColumn<Call>("call");
         QTest::addColumn<QString>("callPath");
-        QTest::newRow("folder read") << u"share"_s << int(BlockingFs::ReadDir) << Call::ListFolder
-                                     << u"share"_s;
+        QTest::newRow("folder read") << u"share"_s << int(BlockingFs::ReadDir) << Call::ListFolder << u"share"_s;
         QTest::newRow("lookup of a file")
             << u"share/a.txt"_s << int(BlockingFs::Lookup) << Call::Stat << u"share/a.txt"_s;
         QTest::newRow("lookup of a folder on the way")
             << u"share"_s << int(BlockingFs::Lookup) << Call::Stat << u"share/a.txt"_s;
-        QTest::newRow("lookup of the root")
-            << QString() << int(BlockingFs::Lookup) << Call::Stat << QString();
+        QTest::newRow("lookup of the root") << QString() << int(BlockingFs::Lookup) << Call::Stat << QString();
         QTest::newRow("new file in a folder")
             << u"share"_s << int(BlockingFs::Write) << Call::CreateFile << u"share/new.txt"_s;
         QTest::newRow("write over a file")
             << u"share/a.txt"_s << int(BlockingFs::Write) << Call::CreateFile << u"share/a.txt"_s;
-        QTest::newRow("file system sizes")
-            << u"share"_s << int(BlockingFs::StatFs) << Call::StatFs << u"share"_s;
+        QTest::newRow("file system sizes") << u"share"_s << int(BlockingFs::StatFs) << Call::StatFs << u"share"_s;
     }
 
     void heldCallGoesOnWhenReleased()
@@ -253,7 +247,7 @@ private Q_SLOTS:
         held.emplace(Call::ListFolder, fs.path(u"share"_s));
         QVERIFY2(fs.waitHeld(u"share"_s, BlockingFs::ReadDir), qPrintable(fs.errorString()));
         QCOMPARE(QDir(fs.mountPoint()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-                 (QStringList{ u"other"_s, u"share"_s }));
+                 (QStringList{u"other"_s, u"share"_s}));
         QVERIFY(QFileInfo(fs.path(u"share"_s)).isDir());
         QVERIFY(QFileInfo(fs.path(u"other"_s)).isDir());
         QVERIFY(!held->done());
@@ -268,8 +262,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("closeFixture");
         QTest::newRow("folder read") << int(BlockingFs::ReadDir) << Call::ListFolder << false;
         QTest::newRow("lookup") << int(BlockingFs::Lookup) << Call::Stat << false;
-        QTest::newRow("fixture closed during a folder read")
-            << int(BlockingFs::ReadDir) << Call::ListFolder << true;
+        QTest::newRow("fixture closed during a folder read") << int(BlockingFs::ReadDir) << Call::ListFolder << true;
     }
 
     void abortEndsHeldCall()

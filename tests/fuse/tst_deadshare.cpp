@@ -6,13 +6,13 @@
 // window during the wait ends the program with 0, and a dead share mounted
 // elsewhere does not hold start-up.
 
-#include "tests/support/BlockingFs.h"
+#include "app/Unit1.h"
 #include "browse/core/CurrentFolder.h"
 #include "platform/Dialogs.h"
 #include "platform/MessageBox.h"
-#include "app/Unit1.h"
-#include "tests/support/WindowFixture.h"
 #include "platform/Worker.h"
+#include "tests/support/BlockingFs.h"
+#include "tests/support/WindowFixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -57,9 +57,15 @@ char *toString(const Shown &shown)
 
 Shown shownBy(const TForm1 &form)
 {
-    Shown shown{form.DirectoryListBox1->Directory(), form.FileListBox1->Directory(), currentFolder(),
-                form.Label2->Caption(), {}, form.FileListBox1->Items().toStringList(), form.FileListBox1->Mask(),
-                form.FilterComboBox1->currentIndex(), form.DriveComboBox1->currentIndex()};
+    Shown shown{form.DirectoryListBox1->Directory(),
+                form.FileListBox1->Directory(),
+                currentFolder(),
+                form.Label2->Caption(),
+                {},
+                form.FileListBox1->Items().toStringList(),
+                form.FileListBox1->Mask(),
+                form.FilterComboBox1->currentIndex(),
+                form.DriveComboBox1->currentIndex()};
     for (const FolderEntry &entry : form.DirectoryListBox1->Entries())
         shown.entries << entry.text;
     return shown;

@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 QStringList capturedJobs(const QString &jobsFolder)
 {
     const QDir folder(jobsFolder);
-    QStringList names = folder.entryList({ u"*.pdf"_s }, QDir::Files);
+    QStringList names = folder.entryList({u"*.pdf"_s}, QDir::Files);
     // Job ids, not names, give the order: 10 comes after 9.
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         return QFileInfo(a).baseName().toInt() < QFileInfo(b).baseName().toInt();
@@ -68,7 +68,7 @@ QByteArray toolOutput(const QString &program, const QStringList &arguments, cons
 int pdfPageCount(const QString &pdf)
 {
     static const QRegularExpression pagesLine(u"^Pages:\\s+(\\d+)$"_s, QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = pagesLine.match(QString::fromUtf8(toolOutput(u"pdfinfo"_s, { pdf })));
+    const QRegularExpressionMatch match = pagesLine.match(QString::fromUtf8(toolOutput(u"pdfinfo"_s, {pdf})));
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
@@ -77,7 +77,7 @@ QSizeF pdfPageSize(const QString &pdf)
     static const QRegularExpression sizeLine(u"^Page size:\\s+([0-9.]+) x ([0-9.]+) pts"_s,
                                              QRegularExpression::MultilineOption);
     static const QRegularExpression turnLine(u"^Page rot:\\s+(\\d+)$"_s, QRegularExpression::MultilineOption);
-    const QString info = QString::fromUtf8(toolOutput(u"pdfinfo"_s, { pdf }));
+    const QString info = QString::fromUtf8(toolOutput(u"pdfinfo"_s, {pdf}));
     const QRegularExpressionMatch size = sizeLine.match(info);
     if (!size.hasMatch())
         return {};
@@ -88,7 +88,7 @@ QSizeF pdfPageSize(const QString &pdf)
 QList<PdfWord> pdfWords(const QString &pdf)
 {
     QList<PdfWord> words;
-    QXmlStreamReader xml(toolOutput(u"pdftotext"_s, { u"-bbox"_s, u"-enc"_s, u"UTF-8"_s, pdf, u"-"_s }));
+    QXmlStreamReader xml(toolOutput(u"pdftotext"_s, {u"-bbox"_s, u"-enc"_s, u"UTF-8"_s, pdf, u"-"_s}));
     int page = 0;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
@@ -114,7 +114,7 @@ QList<PdfWord> pdfWords(const QString &pdf)
 QList<PdfImageUse> pdfImages(const QString &pdf)
 {
     QList<PdfImageUse> uses;
-    const QStringList lines = QString::fromUtf8(toolOutput(u"pdfimages"_s, { u"-list"_s, pdf })).split(u'\n');
+    const QStringList lines = QString::fromUtf8(toolOutput(u"pdfimages"_s, {u"-list"_s, pdf})).split(u'\n');
     static const QRegularExpression blanks(u"\\s+"_s);
     // Two header lines, then: page num type width height color comp bpc enc
     // interp object generation x-ppi y-ppi size ratio.
@@ -142,8 +142,9 @@ QImage renderPage(const QString &pdf, int page, int dpi)
 {
     QTemporaryDir out;
     const QString prefix = out.filePath(u"page"_s);
-    toolOutput(u"pdftoppm"_s, { u"-png"_s, u"-r"_s, QString::number(dpi), u"-f"_s, QString::number(page), u"-l"_s,
-                                QString::number(page), u"-singlefile"_s, pdf, prefix });
+    toolOutput(u"pdftoppm"_s,
+               {u"-png"_s, u"-r"_s, QString::number(dpi), u"-f"_s, QString::number(page), u"-l"_s,
+                QString::number(page), u"-singlefile"_s, pdf, prefix});
     return QImage(prefix + u".png"_s).convertToFormat(QImage::Format_RGB32);
 }
 
@@ -206,19 +207,19 @@ PrivateCups::~PrivateCups()
 
 bool PrivateCups::start(bool withQueue)
 {
-    QStringList arguments{ u"start"_s, m_folder };
+    QStringList arguments{u"start"_s, m_folder};
     if (!withQueue)
         arguments.append(u"--no-queue"_s);
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(harness(), arguments);
-    m_running = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
-            && process.exitCode() == 0;
+    m_running =
+        process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return m_running;
 }
 
 bool PrivateCups::stop()
 {
     m_running = false;
-    return QProcess::execute(harness(), { u"stop"_s, m_folder }) == 0;
+    return QProcess::execute(harness(), {u"stop"_s, m_folder}) == 0;
 }

@@ -6,10 +6,10 @@
 //   print N   "printed" once a listing of the names file0.txt to file<N-1>.txt
 //             under the folder text "/helper" was handed to the printing system
 //   page      the printable area's width and height in device pixels, "W H"
-#include "platform/core/Exceptions.h"
 #include "assets/NorvaleAssets.h"
-#include "platform/Printer.h"
 #include "listing/PrinterListing.h"
+#include "platform/core/Exceptions.h"
+#include "platform/Printer.h"
 
 #include <QApplication>
 
@@ -37,7 +37,7 @@ int main(int argc, char **argv)
                     names.append(u"file%1.txt"_s.arg(i));
                 printListingOn(*Printer(), banner, Qt::white, font, names, u"/helper"_s);
                 std::cout << "printed";
-            } else if (command == QStringList{ u"page"_s }) {
+            } else if (command == QStringList{u"page"_s}) {
                 std::cout << Printer()->PageWidth() << ' ' << Printer()->PageHeight();
             } else {
                 std::cout << "unknown command";

@@ -2,8 +2,8 @@
 // savelisting_helper PATH COUNT: saves COUNT bytes 'n' as the listing at PATH.
 // Exit 0 when saved, 1 on EFCreateError, 2 on EWriteError, 3 on misuse;
 // the failure's message goes to standard output in UTF-8.
-#include "platform/core/Exceptions.h"
 #include "listing/core/SaveListing.h"
+#include "platform/core/Exceptions.h"
 
 #include <QByteArray>
 #include <QString>

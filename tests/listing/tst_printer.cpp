@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The printer object and the printed listing on a private CUPS daemon whose
 // queue captures each job as PDF; the jobs are read back with poppler's tools.
-#include "platform/Application.h"
-#include "tests/listing/CapturedJobs.h"
-#include "platform/core/Exceptions.h"
-#include "listing/core/ListingLayout.h"
 #include "assets/NorvaleAssets.h"
+#include "listing/core/ListingLayout.h"
 #include "listing/core/PrintListing.h"
-#include "platform/Printer.h"
 #include "listing/PrinterListing.h"
+#include "platform/Application.h"
+#include "platform/core/Exceptions.h"
+#include "platform/Printer.h"
+#include "tests/listing/CapturedJobs.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -189,11 +189,11 @@ void TestPrinter::checkAt(const PdfWord &word, int x, int y) const
     const QPointF at = deviceTopLeft(word.box);
     QVERIFY2(qAbs(at.x() - x) <= Tolerance && qAbs(at.y() - y) <= Tolerance,
              qPrintable(u"\"%1\" on page %2 at %3,%4 instead of %5,%6"_s.arg(word.text)
-                                .arg(word.page)
-                                .arg(at.x(), 0, 'f', 1)
-                                .arg(at.y(), 0, 'f', 1)
-                                .arg(x)
-                                .arg(y)));
+                            .arg(word.page)
+                            .arg(at.x(), 0, 'f', 1)
+                            .arg(at.y(), 0, 'f', 1)
+                            .arg(x)
+                            .arg(y)));
 }
 
 void TestPrinter::listingPages_data()
@@ -237,7 +237,7 @@ void TestPrinter::listingPages()
         QStringList headerTexts;
         for (const PdfWord &word : std::as_const(header))
             headerTexts.append(word.text);
-        QCOMPARE(headerTexts, (QStringList{ folderText, u"Page"_s, u":"_s, QString::number(page) }));
+        QCOMPARE(headerTexts, (QStringList{folderText, u"Page"_s, u":"_s, QString::number(page)}));
         checkAt(header.at(0), ListingLayout::FolderTextX, 0);
         checkAt(header.at(1), m_width - ListingLayout::PageNumberOffset, 0);
     }
@@ -310,7 +310,7 @@ void TestPrinter::bannerStoredOnceDrawnOnEveryPage()
             masked = true;
         }
     }
-    QCOMPARE(pages, (QList<int>{ 1, 2, 3 }));
+    QCOMPARE(pages, (QList<int>{1, 2, 3}));
     QCOMPARE(objects.size(), 1);
     QVERIFY2(masked, "the banner's transparent colour did not reach the job");
 
@@ -328,7 +328,7 @@ void TestPrinter::twoListingsTwoJobs()
     QVERIFY(!second.isEmpty());
     QVERIFY(first != second);
     for (const auto &[job, folderText, names] :
-         { std::tuple(first, u"/premier"_s, 3), std::tuple(second, u"/second"_s, 2) }) {
+         {std::tuple(first, u"/premier"_s, 3), std::tuple(second, u"/second"_s, 2)}) {
         QCOMPARE(jobTitle(job), u"Norvale"_s);
         QCOMPARE(pdfPageCount(job), 1);
         const QList<PdfWord> words = pdfWords(job);
@@ -345,7 +345,7 @@ void TestPrinter::documentName_data()
     QTest::newRow("short") << u"Norvale"_s << u"Norvale"_s;
     QTest::newRow("31 characters") << u"Liste des fichiers du dossier 1"_s << u"Liste des fichiers du dossier 1"_s;
     QTest::newRow("longer: the first 31 characters")
-            << u"Liste des fichiers du dossier de travail"_s << u"Liste des fichiers du dossier d"_s;
+        << u"Liste des fichiers du dossier de travail"_s << u"Liste des fichiers du dossier d"_s;
     QTest::newRow("accents") << u"Relevé à imprimer"_s << u"Relevé à imprimer"_s;
 }
 

@@ -20,10 +20,8 @@ const QString NoPrinterAnswer = u"failed: Aucune imprimante par défaut sélecti
 class Helper : public HelperProcess
 {
 public:
-    explicit Helper(const QProcessEnvironment &environment)
-        : HelperProcess(QStringLiteral(PRINTER_HELPER), environment)
-    {
-    }
+    explicit Helper(const QProcessEnvironment &environment) : HelperProcess(QStringLiteral(PRINTER_HELPER), environment)
+    { }
 };
 
 enum class SetUp { NoDaemon, DaemonWithoutQueue, DefaultNamesNoPrinter };
@@ -74,7 +72,7 @@ void TestPrinterFaults::noDefaultPrinter()
     // Nothing was kept of the failed attempt: the next one looks again, and fails again.
     QCOMPARE(helper.ask(u"print 3"_s), NoPrinterAnswer);
     if (setUp != SetUp::NoDaemon)
-        QCOMPARE(toolOutput(u"lpstat"_s, { u"-W"_s, u"all"_s, u"-o"_s }, environment), QByteArray());
+        QCOMPARE(toolOutput(u"lpstat"_s, {u"-W"_s, u"all"_s, u"-o"_s}, environment), QByteArray());
 }
 
 void TestPrinterFaults::printerFoundLaterIsKept()
@@ -93,11 +91,13 @@ void TestPrinterFaults::printerFoundLaterIsKept()
     // Another queue becomes the default; the program goes on with the printer it found.
     const QString other = dir.filePath(u"other"_s);
     QVERIFY(QDir().mkpath(other));
-    QVERIFY(QProcess::execute(u"sh"_s, { u"-c"_s, u"CUPS_SERVER=\"$1\" lpadmin -p other -E -v \"capture:$2\" -m raw "
-                                                  u"&& CUPS_SERVER=\"$1\" lpadmin -d other"_s,
-                                         u"sh"_s, cups.socket(), other })
+    QVERIFY(QProcess::execute(u"sh"_s,
+                              {u"-c"_s,
+                               u"CUPS_SERVER=\"$1\" lpadmin -p other -E -v \"capture:$2\" -m raw "
+                               u"&& CUPS_SERVER=\"$1\" lpadmin -d other"_s,
+                               u"sh"_s, cups.socket(), other})
             == 0);
-    QCOMPARE(QString::fromUtf8(toolOutput(u"lpstat"_s, { u"-d"_s }, environment)).trimmed(),
+    QCOMPARE(QString::fromUtf8(toolOutput(u"lpstat"_s, {u"-d"_s}, environment)).trimmed(),
              u"system default destination: other"_s);
     QCOMPARE(helper.ask(u"print 1"_s), u"printed"_s);
     QVERIFY(waitForJobs(cups.jobsFolder(), 2));

@@ -4,8 +4,8 @@
 // sets them up on the test daemon, and the rows below expect its values). The
 // printer object keeps the printer it found until the program ends, so every
 // case prints from a helper process of its own.
-#include "tests/listing/CapturedJobs.h"
 #include "listing/core/ListingLayout.h"
+#include "tests/listing/CapturedJobs.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -38,7 +38,7 @@ bool runLpoptions(const QStringList &arguments, const QProcessEnvironment &envir
     lpoptions.setStandardOutputFile(QProcess::nullDevice());
     lpoptions.start(u"lpoptions"_s, arguments);
     return lpoptions.waitForFinished(30000) && lpoptions.exitStatus() == QProcess::NormalExit
-            && lpoptions.exitCode() == 0;
+        && lpoptions.exitCode() == 0;
 }
 
 struct Placed
@@ -93,26 +93,25 @@ void TestPrinterQueues::queuePage_data()
 {
     QTest::addColumn<QString>("queue");
     QTest::addColumn<QString>("media");
-    QTest::addColumn<QSizeF>("paper");      // in points, as the job's page
-    QTest::addColumn<QRect>("printable");   // in device pixels from the page's top-left corner
+    QTest::addColumn<QSizeF>("paper"); // in points, as the job's page
+    QTest::addColumn<QRect>("printable"); // in device pixels from the page's top-left corner
     QTest::addColumn<int>("nameCount");
 
     // 8 x 11 inches printable: 41 names a column, two columns; the 83rd name begins page 2.
     QTest::newRow("US Letter") << u"letter"_s << u"Letter"_s << QSizeF(612, 792) << QRect(75, 0, 2400, 3300) << 83;
-    QTest::newRow("A5: one column of 28") << u"a5"_s << u"A5"_s << QSizeF(420, 595) << QRect(75, 75, 1600, 2325)
-                                          << 29;
+    QTest::newRow("A5: one column of 28") << u"a5"_s << u"A5"_s << QSizeF(420, 595) << QRect(75, 75, 1600, 2325) << 29;
     // Narrower than 1000 pixels: one name a page, and the page number left of the folder text.
-    QTest::newRow("narrow 3 x 10 in roll") << u"roll"_s << u"w216h720"_s << QSizeF(216, 720)
-                                           << QRect(25, 50, 850, 2900) << 3;
+    QTest::newRow("narrow 3 x 10 in roll")
+        << u"roll"_s << u"w216h720"_s << QSizeF(216, 720) << QRect(25, 50, 850, 2900) << 3;
     // Lower than 350 pixels: one name in each of its two columns.
-    QTest::newRow("page 300 pixels high") << u"label"_s << u"w504h72"_s << QSizeF(504, 72)
-                                          << QRect(50, 0, 2000, 300) << 5;
-    QTest::newRow("no A4 offered: Legal") << u"noa4"_s << u"Legal"_s << QSizeF(612, 1008)
-                                          << QRect(75, 150, 2400, 3900) << 10;
+    QTest::newRow("page 300 pixels high")
+        << u"label"_s << u"w504h72"_s << QSizeF(504, 72) << QRect(50, 0, 2000, 300) << 5;
+    QTest::newRow("no A4 offered: Legal")
+        << u"noa4"_s << u"Legal"_s << QSizeF(612, 1008) << QRect(75, 150, 2400, 3900) << 10;
     QTest::newRow("grey only, A4") << u"grey"_s << u"A4"_s << QSizeF(595, 842) << QRect(54, 54, 2375, 3400) << 10;
     // The page turned a quarter on US Letter: the paper's side margins become the page's top and bottom.
-    QTest::newRow("landscape by default") << u"landscape"_s << u"Letter"_s << QSizeF(792, 612)
-                                          << QRect(0, 75, 3300, 2400) << 88;
+    QTest::newRow("landscape by default")
+        << u"landscape"_s << u"Letter"_s << QSizeF(792, 612) << QRect(0, 75, 3300, 2400) << 88;
 }
 
 void TestPrinterQueues::queuePage()
@@ -151,19 +150,18 @@ void TestPrinterQueues::queuePage()
         for (const PdfWord &word : pdfWords(job)) {
             if (word.page != pageNumber)
                 continue;
-            const Placed placed{ word, word.box.topLeft() * Dpi / 72.0 - QPointF(printable.topLeft()) };
+            const Placed placed{word, word.box.topLeft() * Dpi / 72.0 - QPointF(printable.topLeft())};
             (placed.at.y() < ListingLayout::FirstLineY / 2 ? header : names).append(placed);
         }
-        std::sort(header.begin(), header.end(),
-                  [](const Placed &a, const Placed &b) { return a.at.x() < b.at.x(); });
+        std::sort(header.begin(), header.end(), [](const Placed &a, const Placed &b) { return a.at.x() < b.at.x(); });
         QStringList headerTexts;
         for (const Placed &placed : std::as_const(header))
             headerTexts.append(placed.word.text);
         const QString number = QString::number(pageNumber);
         // On a page narrower than 1300 pixels the page number stands left of the folder text.
         const QStringList expected = width - ListingLayout::PageNumberOffset < ListingLayout::FolderTextX
-                ? QStringList{ u"Page"_s, u":"_s, number, FolderText }
-                : QStringList{ FolderText, u"Page"_s, u":"_s, number };
+            ? QStringList{u"Page"_s, u":"_s, number, FolderText}
+            : QStringList{FolderText, u"Page"_s, u":"_s, number};
         QCOMPARE(headerTexts, expected);
         for (const Placed &placed : std::as_const(header)) {
             if (placed.word.text == FolderText)
@@ -199,14 +197,14 @@ void TestPrinterQueues::queuePage()
         const ListingLayout::Placement at = ListingLayout::placement(i, width, height);
         const Placed &placed = names.at(i);
         QVERIFY2(placed.word.page == at.page && qAbs(placed.at.x() - at.x) <= Tolerance
-                         && qAbs(placed.at.y() - at.y) <= Tolerance,
+                     && qAbs(placed.at.y() - at.y) <= Tolerance,
                  qPrintable(u"%1 on page %2 at %3,%4 instead of page %5 at %6,%7"_s.arg(placed.word.text)
-                                    .arg(placed.word.page)
-                                    .arg(placed.at.x(), 0, 'f', 1)
-                                    .arg(placed.at.y(), 0, 'f', 1)
-                                    .arg(at.page)
-                                    .arg(at.x)
-                                    .arg(at.y)));
+                                .arg(placed.word.page)
+                                .arg(placed.at.x(), 0, 'f', 1)
+                                .arg(placed.at.y(), 0, 'f', 1)
+                                .arg(at.page)
+                                .arg(at.x)
+                                .arg(at.y)));
     }
 }
 
@@ -219,25 +217,24 @@ void TestPrinterQueues::defaultDestination_data()
     QTest::addColumn<QString>("page");
 
     const QList<QStringList> none;
-    const QStringList lpoptionsNoa4{ u"-d"_s, u"noa4"_s };
+    const QStringList lpoptionsNoa4{u"-d"_s, u"noa4"_s};
     QTest::newRow("the server's default") << QString() << QString() << none << u"capture"_s << QString();
     QTest::newRow("PRINTER") << QString() << u"letter"_s << none << u"letter"_s << u"2400 3300"_s;
     QTest::newRow("LPDEST before PRINTER") << u"a5"_s << u"letter"_s << none << u"a5"_s << u"1600 2325"_s;
-    QTest::newRow("lpoptions -d") << QString() << QString() << QList<QStringList>{ lpoptionsNoa4 } << u"noa4"_s
+    QTest::newRow("lpoptions -d") << QString() << QString() << QList<QStringList>{lpoptionsNoa4} << u"noa4"_s
                                   << u"2400 3900"_s;
     QTest::newRow("PRINTER before lpoptions -d")
-            << QString() << u"a5"_s << QList<QStringList>{ lpoptionsNoa4 } << u"a5"_s << u"1600 2325"_s;
+        << QString() << u"a5"_s << QList<QStringList>{lpoptionsNoa4} << u"a5"_s << u"1600 2325"_s;
     // An instance of a queue with options of its own: the page turned on the queue's paper.
     QTest::newRow("lpoptions -d of an instance, turned")
-            << QString() << QString()
-            << QList<QStringList>{ QStringList{ u"-p"_s, u"letter/turned"_s, u"-o"_s, u"orientation-requested=4"_s },
-                      QStringList{ u"-d"_s, u"letter/turned"_s } }
-            << u"letter"_s << u"3300 2400"_s;
+        << QString() << QString()
+        << QList<QStringList>{QStringList{u"-p"_s, u"letter/turned"_s, u"-o"_s, u"orientation-requested=4"_s},
+                              QStringList{u"-d"_s, u"letter/turned"_s}}
+        << u"letter"_s << u"3300 2400"_s;
     // The user's default paper for the queue, with that paper's printable area.
     QTest::newRow("lpoptions media of the queue")
-            << QString() << u"letter"_s
-            << QList<QStringList>{ QStringList{ u"-p"_s, u"letter"_s, u"-o"_s, u"media=A4"_s } } << u"letter"_s
-            << u"2375 3400"_s;
+        << QString() << u"letter"_s << QList<QStringList>{QStringList{u"-p"_s, u"letter"_s, u"-o"_s, u"media=A4"_s}}
+        << u"letter"_s << u"2375 3400"_s;
     QTest::newRow("LPDEST naming no queue") << u"gone"_s << u"letter"_s << none << QString() << QString();
 }
 
@@ -258,7 +255,7 @@ void TestPrinterQueues::defaultDestination()
     if (!printer.isNull())
         environment.insert(u"PRINTER"_s, printer);
 
-    const QStringList queues{ u"capture"_s, u"letter"_s, u"a5"_s, u"noa4"_s };
+    const QStringList queues{u"capture"_s, u"letter"_s, u"a5"_s, u"noa4"_s};
     QHash<QString, qsizetype> before;
     for (const QString &name : queues)
         before.insert(name, capturedJobs(jobsOf(name)).size());

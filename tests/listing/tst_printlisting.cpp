@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "platform/core/Exceptions.h"
 #include "listing/core/ListingLayout.h"
 #include "listing/core/PrintCanvas.h"
 #include "listing/core/PrintListing.h"
+#include "platform/core/Exceptions.h"
 
 #include <QTest>
 
@@ -55,12 +55,12 @@ private:
 
 QStringList expectedHeader(const QString &folderText, int pageWidth, int pageNumber)
 {
-    return { u"setPrintFont"_s,
-             u"drawBanner 0,0"_s,
-             u"setFontColor #ff0000"_s,
-             u"drawText 700,0 "_s + folderText,
-             u"drawText %1,0 Page : %2"_s.arg(pageWidth - 600).arg(pageNumber),
-             u"setFontColor #000000"_s };
+    return {u"setPrintFont"_s,
+            u"drawBanner 0,0"_s,
+            u"setFontColor #ff0000"_s,
+            u"drawText 700,0 "_s + folderText,
+            u"drawText %1,0 Page : %2"_s.arg(pageWidth - 600).arg(pageNumber),
+            u"setFontColor #000000"_s};
 }
 
 QString nameDrawn(const ListingLayout::Placement &at, const QString &name)
@@ -169,32 +169,31 @@ void TestPrintListing::pages_data()
     QTest::addColumn<QStringList>("someNames");
 
     const auto name = [](qint64 page, int x, int y, int index) {
-        return nameDrawn({ page, x, y }, numberedNames(index + 1).last());
+        return nameDrawn({page, x, y}, numberedNames(index + 1).last());
     };
 
     QTest::newRow("empty list: header only") << 2400 << 3300 << 0 << u"C:\\Docs"_s << qint64(1) << QStringList();
-    QTest::newRow("one name") << 2400 << 3300 << 1 << u"/home/anne"_s << qint64(1)
-                              << QStringList{ name(1, 0, 200, 0) };
+    QTest::newRow("one name") << 2400 << 3300 << 1 << u"/home/anne"_s << qint64(1) << QStringList{name(1, 0, 200, 0)};
     QTest::newRow("82 names fill page 1, page 2 has only its header")
-            << 2400 << 3300 << 82 << u"/srv"_s << qint64(2)
-            << QStringList{ name(1, 0, 3200, 40), name(1, 1000, 200, 41), name(1, 1000, 3200, 81) };
+        << 2400 << 3300 << 82 << u"/srv"_s << qint64(2)
+        << QStringList{name(1, 0, 3200, 40), name(1, 1000, 200, 41), name(1, 1000, 3200, 81)};
     QTest::newRow("83rd name at the top of page 2")
-            << 2400 << 3300 << 83 << u"/srv"_s << qint64(2) << QStringList{ name(2, 0, 200, 82) };
+        << 2400 << 3300 << 83 << u"/srv"_s << qint64(2) << QStringList{name(2, 0, 200, 82)};
     QTest::newRow("two full pages and a header-only page")
-            << 2400 << 3300 << 164 << u"/srv"_s << qint64(3) << QStringList{ name(2, 1000, 3200, 163) };
+        << 2400 << 3300 << 164 << u"/srv"_s << qint64(3) << QStringList{name(2, 1000, 3200, 163)};
     QTest::newRow("narrower than a column: one name per page")
-            << 999 << 3300 << 3 << u"/n"_s << qint64(4)
-            << QStringList{ name(1, 0, 200, 0), name(2, 0, 200, 1), name(3, 0, 200, 2) };
+        << 999 << 3300 << 3 << u"/n"_s << qint64(4)
+        << QStringList{name(1, 0, 200, 0), name(2, 0, 200, 1), name(3, 0, 200, 2)};
     QTest::newRow("page number left of the printable area")
-            << 500 << 3300 << 1 << u"/n"_s << qint64(2) << QStringList{ name(1, 0, 200, 0) };
+        << 500 << 3300 << 1 << u"/n"_s << qint64(2) << QStringList{name(1, 0, 200, 0)};
     QTest::newRow("lower than 350: one name per column")
-            << 2400 << 349 << 5 << u"/low"_s << qint64(3)
-            << QStringList{ name(1, 0, 200, 0), name(1, 1000, 200, 1), name(2, 0, 200, 2),
-                            name(2, 1000, 200, 3), name(3, 0, 200, 4) };
+        << 2400 << 349 << 5 << u"/low"_s << qint64(3)
+        << QStringList{name(1, 0, 200, 0), name(1, 1000, 200, 1), name(2, 0, 200, 2), name(2, 1000, 200, 3),
+                       name(3, 0, 200, 4)};
     QTest::newRow("page numbers gain digits")
-            << 999 << 3300 << 10 << u"/n"_s << qint64(11) << QStringList{ name(10, 0, 200, 9) };
+        << 999 << 3300 << 10 << u"/n"_s << qint64(11) << QStringList{name(10, 0, 200, 9)};
     QTest::newRow("empty folder text") << 2400 << 3300 << 1 << QString() << qint64(1)
-                                       << QStringList{ name(1, 0, 200, 0) };
+                                       << QStringList{name(1, 0, 200, 0)};
 }
 
 void TestPrintListing::pages()
@@ -224,8 +223,8 @@ void TestPrintListing::followsFormulas_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
 
-    const QList<int> widths{ -5, 0, 599, 999, 1000, 1001, 1999, 2000, 2400, 4960, 9999 };
-    const QList<int> heights{ -5, 0, 274, 275, 349, 350, 424, 425, 3300, 3301, 7014 };
+    const QList<int> widths{-5, 0, 599, 999, 1000, 1001, 1999, 2000, 2400, 4960, 9999};
+    const QList<int> heights{-5, 0, 274, 275, 349, 350, 424, 425, 3300, 3301, 7014};
     for (int width : widths) {
         for (int height : heights)
             QTest::addRow("%dx%d", width, height) << width << height;
@@ -238,7 +237,7 @@ void TestPrintListing::followsFormulas()
     QFETCH(int, height);
 
     const qint64 perPage = ListingLayout::namesPerPage(width, height);
-    for (const qint64 count : { qint64(0), perPage - 1, perPage, 2 * perPage + 1 }) {
+    for (const qint64 count : {qint64(0), perPage - 1, perPage, 2 * perPage + 1}) {
         const QStringList names = numberedNames(int(count));
         RecordingCanvas printer(width, height);
         printListing(printer, names, u"/data"_s);
@@ -323,7 +322,7 @@ void TestPrintListing::printsFromItsOwnCopy()
         return;
     QCOMPARE(job.pages, qint64(6));
     QCOMPARE(job.names.size(), 5);
-    QCOMPARE(job.names.last(), nameDrawn({ 5, 0, 200 }, u"file00004.txt"_s));
+    QCOMPARE(job.names.last(), nameDrawn({5, 0, 200}, u"file00004.txt"_s));
 }
 
 QTEST_GUILESS_MAIN(TestPrintListing)

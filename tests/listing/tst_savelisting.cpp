@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "platform/core/Exceptions.h"
 #include "listing/core/SaveListing.h"
+#include "platform/core/Exceptions.h"
 #include "tests/support/Unprivileged.h"
 
 #include <QDir>
@@ -83,7 +83,7 @@ FileState stateOf(const QString &path)
     struct stat status;
     if (stat(QFile::encodeName(path).constData(), &status) != 0)
         return {};
-    return { status.st_uid, status.st_gid, status.st_mode & 07777, status.st_nlink };
+    return {status.st_uid, status.st_gid, status.st_mode & 07777, status.st_nlink};
 }
 
 ino_t inodeOf(const QString &path)
@@ -117,10 +117,10 @@ Outcome saveAs(const TestUser &user, const QString &path, qsizetype count)
                 ::_exit(NoSuchUser);
         });
     }
-    process.start(QString::fromLocal8Bit(SAVELISTING_HELPER), QStringList{ path, QString::number(count) });
+    process.start(QString::fromLocal8Bit(SAVELISTING_HELPER), QStringList{path, QString::number(count)});
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return {};
-    return { process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()) };
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
 }
 
 // A file system mounted at a folder for one test, unmounted when it ends.
@@ -204,9 +204,9 @@ void TestSaveListing::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     // The writer must reach the folders made inside.
-    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                         | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                                         | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(m_dir->path(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
 }
 
 void TestSaveListing::cleanup()
@@ -362,7 +362,7 @@ void TestSaveListing::fullDiskKeepsOldFile()
         QCOMPARE(e.Message(), u"Erreur d'écriture dans le flux"_s);
     }
     QCOMPARE(readAll(target), QByteArrayLiteral("old listing"));
-    QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden), (QStringList{ u"filler"_s, u"listing.txt"_s }));
+    QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden), (QStringList{u"filler"_s, u"listing.txt"_s}));
 }
 
 namespace {
@@ -373,7 +373,7 @@ struct Saver
     const char *name;
     const TestUser *user;
 };
-const Saver Savers[] = { { "root", &Root }, { "nobody", &Nobody }, { "daemon", &Daemon } };
+const Saver Savers[] = {{"root", &Root}, {"nobody", &Nobody}, {"daemon", &Daemon}};
 
 // Someone else than saver, for files that saver does not own.
 const TestUser &otherThan(const TestUser &saver)
@@ -382,12 +382,12 @@ const TestUser &otherThan(const TestUser &saver)
 }
 
 enum class Setup {
-    OwnFile,      // the saver's file in the saver's folder
+    OwnFile, // the saver's file in the saver's folder
     StickyFolder, // another user's file, mode 666, in a sticky folder open to all
-    GroupShared,  // daemon's file of group nogroup, mode 660, in a folder of that group
-    HardLinks,    // the saver's file with a second name
+    GroupShared, // daemon's file of group nogroup, mode 660, in a folder of that group
+    HardLinks, // the saver's file with a second name
     SymbolicLink, // a symbolic link to the saver's file
-    ReadOnly,     // the saver's file, mode 444
+    ReadOnly, // the saver's file, mode 444
 };
 
 const QByteArray OldContent(3000, 'o');
@@ -440,7 +440,9 @@ void TestSaveListing::keepsTheFile()
         QVERIFY(writeFile(file, OldContent));
         QVERIFY(give(file, user.uid, user.gid, setup == Setup::OwnFile ? 0640 : 0644));
         if (setup == Setup::HardLinks)
-            QCOMPARE(link(QFile::encodeName(file).constData(), QFile::encodeName(folder + u'/' + SecondName).constData()), 0);
+            QCOMPARE(
+                link(QFile::encodeName(file).constData(), QFile::encodeName(folder + u'/' + SecondName).constData()),
+                0);
         break;
     case Setup::StickyFolder:
         QVERIFY(give(folder, 0, 0, 01777));

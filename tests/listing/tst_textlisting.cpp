@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "platform/core/MemoText.h"
 #include "listing/core/TextListing.h"
+#include "platform/core/MemoText.h"
 
 #include "platform/core/FileNames.h"
 
@@ -68,7 +68,7 @@ private Q_SLOTS:
 
 void TestTextListing::workedExample()
 {
-    const QByteArray bytes = listingBytes(buildListing(u"C:\\Docs"_s, { u"a.txt"_s, u"b.txt"_s }));
+    const QByteArray bytes = listingBytes(buildListing(u"C:\\Docs"_s, {u"a.txt"_s, u"b.txt"_s}));
 
     const QByteArray header = QByteArrayLiteral("Liste des fichiers du r\xE9pertoire C:\\Docs \xE9tablie par Norvale");
     QCOMPARE(header.size(), 60);
@@ -97,8 +97,7 @@ void TestTextListing::emptyList()
 
 void TestTextListing::emptyFolderText()
 {
-    QCOMPARE(buildListing(QString(), { u"a"_s }),
-             u"Liste des fichiers du répertoire  établie par Norvale\r\n \r\na"_s);
+    QCOMPARE(buildListing(QString(), {u"a"_s}), u"Liste des fichiers du répertoire  établie par Norvale\r\n \r\na"_s);
 }
 
 void TestTextListing::encoding_data()
@@ -123,7 +122,7 @@ void TestTextListing::encoding()
     QFETCH(QString, name);
     QFETCH(bool, windows1252);
 
-    const QString text = buildListing(u"/tmp/été"_s, { u"plain.txt"_s, name });
+    const QString text = buildListing(u"/tmp/été"_s, {u"plain.txt"_s, name});
     const QByteArray bytes = listingBytes(text);
     if (windows1252) {
         QCOMPARE(bytes, iconvWindows1252(text));
@@ -159,20 +158,19 @@ void TestTextListing::undecodableBytesWrittenAsThemselves_data()
     QTest::addColumn<QByteArray>("otherWritten");
     QTest::addColumn<bool>("windows1252");
 
-    QTest::newRow("latin-1 name, the rest Windows-1252")
-        << QByteArray("/tmp/docs") << QByteArray("\xe9t\xe9.txt") << QByteArray("caf\xc3\xa9") << QByteArray("caf\xe9")
-        << true;
+    QTest::newRow("latin-1 name, the rest Windows-1252") << QByteArray("/tmp/docs") << QByteArray("\xe9t\xe9.txt")
+                                                         << QByteArray("caf\xc3\xa9") << QByteArray("caf\xe9") << true;
     QTest::newRow("latin-1 folder") << QByteArray("/tmp/\xe9t\xe9") << QByteArray("a") << QByteArray("b")
                                     << QByteArray("b") << true;
     QTest::newRow("names differing only in such bytes")
         << QByteArray("/tmp") << QByteArray("f\xe8") << QByteArray("f\xe9") << QByteArray("f\xe9") << true;
     QTest::newRow("cut UTF-8 sequences") << QByteArray("/tmp") << QByteArray("\xc3") << QByteArray("\xe2\x82")
                                          << QByteArray("\xe2\x82") << true;
-    QTest::newRow("an encoded surrogate") << QByteArray("/tmp") << QByteArray("\xed\xb3\xa9") << QByteArray("x")
-                                          << QByteArray("x") << true;
-    QTest::newRow("the rest needs UTF-8") << QByteArray("/tmp") << QByteArray("\xe9t\xe9")
-                                          << QByteArray("\xe6\x97\xa5\xe6\x9c\xac")
-                                          << QByteArray("\xe6\x97\xa5\xe6\x9c\xac") << false;
+    QTest::newRow("an encoded surrogate")
+        << QByteArray("/tmp") << QByteArray("\xed\xb3\xa9") << QByteArray("x") << QByteArray("x") << true;
+    QTest::newRow("the rest needs UTF-8")
+        << QByteArray("/tmp") << QByteArray("\xe9t\xe9") << QByteArray("\xe6\x97\xa5\xe6\x9c\xac")
+        << QByteArray("\xe6\x97\xa5\xe6\x9c\xac") << false;
     QTest::newRow("outside the basic plane beside such a byte")
         << QByteArray("/tmp") << QByteArray("\xf0\x9f\x98\x80\xff") << QByteArray("z") << QByteArray("z") << false;
 }
@@ -188,8 +186,8 @@ void TestTextListing::undecodableBytesWrittenAsThemselves()
     const QString text = buildListing(decodeFileName(folder), {decodeFileName(name), decodeFileName(otherName)});
     const QByteArray header = windows1252 ? QByteArray("Liste des fichiers du r\xe9pertoire ")
                                           : QByteArray("Liste des fichiers du r\xc3\xa9pertoire ");
-    const QByteArray trailer = windows1252 ? QByteArray(" \xe9tablie par Norvale")
-                                           : QByteArray(" \xc3\xa9tablie par Norvale");
+    const QByteArray trailer =
+        windows1252 ? QByteArray(" \xe9tablie par Norvale") : QByteArray(" \xc3\xa9tablie par Norvale");
     QCOMPARE(listingBytes(text), header + folder + trailer + "\r\n \r\n" + name + "\r\n" + otherWritten);
 }
 
@@ -197,8 +195,8 @@ void TestTextListing::wideLinesStayOneLine()
 {
     const QString folderText = u"/"_s + QString(3000, u'd');
     const QString name = QString(20000, u'n') + u".txt"_s;
-    const QStringList lines = buildListing(folderText, { name, u"b"_s }).split(u"\r\n"_s);
-    QCOMPARE(lines, (QStringList{ listingHeader(folderText), u" "_s, name, u"b"_s }));
+    const QStringList lines = buildListing(folderText, {name, u"b"_s}).split(u"\r\n"_s);
+    QCOMPARE(lines, (QStringList{listingHeader(folderText), u" "_s, name, u"b"_s}));
 }
 
 void TestTextListing::manyNames()

@@ -3,9 +3,9 @@
 // control that can take the focus has one of its own, the two drop-down lists
 // give their current entry as value, the labels read out their captions.
 
-#include "platform/Application.h"
-#include "assets/NorvaleAssets.h"
 #include "app/Unit1.h"
+#include "assets/NorvaleAssets.h"
+#include "platform/Application.h"
 
 #include <QAccessible>
 #include <QApplication>

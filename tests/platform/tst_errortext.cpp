@@ -22,14 +22,14 @@ private Q_SLOTS:
         QTest::newRow("digit") << u"Erreur E/S 21"_s << u"Erreur E/S 21."_s;
         QTest::newRow("period") << u"Fin."_s << u"Fin."_s;
         QTest::newRow("blank") << u"Fin "_s << u"Fin "_s;
-        QTest::newRow("closing parenthesis") << u"Index de liste hors limites (3)"_s
-                                             << u"Index de liste hors limites (3)"_s;
+        QTest::newRow("closing parenthesis")
+            << u"Index de liste hors limites (3)"_s << u"Index de liste hors limites (3)"_s;
         QTest::newRow("comma") << u"a,"_s << u"a,"_s;
         QTest::newRow("hyphen") << u"a-"_s << u"a-"_s;
         QTest::newRow("slash sorts after the period") << u"/tmp/"_s << u"/tmp/."_s;
         QTest::newRow("accented letter") << u"Accès refusé"_s << u"Accès refusé."_s;
-        QTest::newRow("path to a text file") << u"Impossible de créer le fichier /tmp/a.txt"_s
-                                             << u"Impossible de créer le fichier /tmp/a.txt."_s;
+        QTest::newRow("path to a text file")
+            << u"Impossible de créer le fichier /tmp/a.txt"_s << u"Impossible de créer le fichier /tmp/a.txt."_s;
     }
 
     void periodRule()

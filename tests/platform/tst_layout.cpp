@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Application.h"
-#include "platform/Edit.h"
 #include "platform/core/Exceptions.h"
+#include "platform/Edit.h"
 #include "platform/Form.h"
 #include "platform/Label.h"
 #include "platform/Layout.h"
@@ -43,14 +43,8 @@ public:
     TLabel *Label1 = nullptr;
     QStringList calls;
 
-    Q_INVOKABLE void Edit1Change(QObject *Sender)
-    {
-        calls << u"change:"_s + Sender->objectName();
-    }
-    Q_INVOKABLE void Edit1Fail(QObject *)
-    {
-        throw EInOutError(2);
-    }
+    Q_INVOKABLE void Edit1Change(QObject *Sender) { calls << u"change:"_s + Sender->objectName(); }
+    Q_INVOKABLE void Edit1Fail(QObject *) { throw EInOutError(2); }
 };
 
 namespace {
@@ -159,23 +153,23 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(visited, (QStringList{u"Edit1"_s, u"Edit2"_s, u"Edit0"_s,
-                                       u"Edit1"_s}));
+        QCOMPARE(visited, (QStringList{u"Edit1"_s, u"Edit2"_s, u"Edit0"_s, u"Edit1"_s}));
     }
 
     void brokenLayoutsFail_data()
     {
         QTest::addColumn<QByteArray>("components");
         QTest::newRow("unknown class") << QByteArray(R"({"name": "X", "class": "TNothing", "settings": []})");
-        QTest::newRow("unknown setting") << QByteArray(R"({"name": "Edit1", "class": "TEdit", "settings": [["Colour", 1]]})");
-        QTest::newRow("unknown handler")
-            << QByteArray(R"({"name": "Edit1", "class": "TEdit", "settings": [["OnChange", "Nobody"]]})");
-        QTest::newRow("unknown colour")
-            << QByteArray(R"({"name": "Label1", "class": "TLabel", "settings": [["Color", "clPlaid"]]})");
+        QTest::newRow("unknown setting") << QByteArray(
+            R"({"name": "Edit1", "class": "TEdit", "settings": [["Colour", 1]]})");
+        QTest::newRow("unknown handler") << QByteArray(
+            R"({"name": "Edit1", "class": "TEdit", "settings": [["OnChange", "Nobody"]]})");
+        QTest::newRow("unknown colour") << QByteArray(
+            R"({"name": "Label1", "class": "TLabel", "settings": [["Color", "clPlaid"]]})");
         QTest::newRow("unknown link target")
             << QByteArray(R"({"name": "Linked1", "class": "TLinked", "settings": [["Buddy", "Nobody"]]})");
-        QTest::newRow("missing picture")
-            << QByteArray(R"({"name": "I", "class": "TImage", "settings": [["Picture", ":/none.bmp"]]})");
+        QTest::newRow("missing picture") << QByteArray(
+            R"({"name": "I", "class": "TImage", "settings": [["Picture", ":/none.bmp"]]})");
         QTest::newRow("not JSON") << QByteArray("{");
         QTest::newRow("class that does not fit its field")
             << QByteArray(R"({"name": "Label1", "class": "TEdit", "settings": []})");

@@ -55,10 +55,10 @@ private Q_SLOTS:
         // Top along the paper's left edge: the page's left is the paper's bottom.
         QTest::newRow("landscape") << PageTurn::Landscape << QPageLayout::Landscape << QMarginsF(4, 1, 2, 3);
         // Top along the paper's right edge: the page's left is the paper's top.
-        QTest::newRow("reverse landscape") << PageTurn::ReverseLandscape << QPageLayout::Landscape
-                                           << QMarginsF(2, 3, 4, 1);
-        QTest::newRow("reverse portrait") << PageTurn::ReversePortrait << QPageLayout::Portrait
-                                          << QMarginsF(3, 4, 1, 2);
+        QTest::newRow("reverse landscape")
+            << PageTurn::ReverseLandscape << QPageLayout::Landscape << QMarginsF(2, 3, 4, 1);
+        QTest::newRow("reverse portrait")
+            << PageTurn::ReversePortrait << QPageLayout::Portrait << QMarginsF(3, 4, 1, 2);
     }
 
     void marginsOfTurnedPage()

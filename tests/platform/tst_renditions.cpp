@@ -22,12 +22,8 @@ struct Drawing
 
 // Pictures of 8 × 6 layout pixels, with a rendition for 2 device pixels per layout pixel.
 const Drawing drawings[] = {
-    {1, {8, 6}, {}, true},
-    {1, {16, 12}, {}, true},
-    {1, {8, 6}, {}, false},
-    {1, {4, 6}, {0, 0, 4, 6}, true},
-    {1, {4, 6}, {4, 0, 4, 6}, true},
-    {2, {16, 12}, {}, true},
+    {1, {8, 6}, {}, true},           {1, {16, 12}, {}, true},         {1, {8, 6}, {}, false},
+    {1, {4, 6}, {0, 0, 4, 6}, true}, {1, {4, 6}, {4, 0, 4, 6}, true}, {2, {16, 12}, {}, true},
 };
 
 // A picture whose lower-left colour, white, comes back elsewhere; every pixel differs from its

@@ -66,9 +66,8 @@ QList<MountLine> mounts()
         const qsizetype separator = fields.indexOf("-");
         if (fields.size() < 5 || separator < 0 || separator + 2 >= fields.size())
             continue;
-        result.append({ unescapeMountField(fields[4]), QString::fromUtf8(fields[separator + 1]),
-                        unescapeMountField(fields[separator + 2]),
-                        fields[2].split(':').value(1).toInt() });
+        result.append({unescapeMountField(fields[4]), QString::fromUtf8(fields[separator + 1]),
+                       unescapeMountField(fields[separator + 2]), fields[2].split(':').value(1).toInt()});
     }
     return result;
 }
@@ -81,8 +80,7 @@ bool ensureFuseControl()
         if (m.fsType == u"fusectl"_s && m.mountPoint == FuseControl)
             return true;
     }
-    return ::mount("fusectl", QFile::encodeName(FuseControl).constData(), "fusectl", 0, nullptr) == 0
-        || errno == EBUSY;
+    return ::mount("fusectl", QFile::encodeName(FuseControl).constData(), "fusectl", 0, nullptr) == 0 || errno == EBUSY;
 }
 
 // Every call waiting on the connection, and every later one, fails with ENOTCONN.
@@ -162,8 +160,7 @@ bool BlockingFs::deviceAvailable()
 QStringList BlockingFs::serverCommand(const QString &mountPoint, qint64 owner)
 {
     // Debian's python3-fusepy is installed for the system's interpreter.
-    return { u"/usr/bin/python3"_s, QStringLiteral(NORVALE_BLOCKINGFS_SERVER), mountPoint,
-             QString::number(owner) };
+    return {u"/usr/bin/python3"_s, QStringLiteral(NORVALE_BLOCKINGFS_SERVER), mountPoint, QString::number(owner)};
 }
 
 bool BlockingFs::mount(const QStringList &tree)
@@ -182,8 +179,7 @@ bool BlockingFs::mount(const QStringList &tree)
 
     const QStringList command = serverCommand(m_mountPoint, ::getpid());
     m_server.start(command.first(), command.mid(1));
-    m_server.write(QJsonDocument(QJsonArray::fromStringList(tree)).toJson(QJsonDocument::Compact)
-                   + '\n');
+    m_server.write(QJsonDocument(QJsonArray::fromStringList(tree)).toJson(QJsonDocument::Compact) + '\n');
     if (!waitFor([this] { return m_ready; }, answerTimeoutMs, u"the file system to be mounted"_s)) {
         const QString error = m_error;
         abort();
@@ -203,7 +199,7 @@ bool BlockingFs::mount(const QStringList &tree)
 bool BlockingFs::block(const QString &path, Ops ops)
 {
     QStringList names;
-    for (const Op op : { ReadDir, Lookup, Write, StatFs }) {
+    for (const Op op : {ReadDir, Lookup, Write, StatFs}) {
         if (ops.testFlag(op))
             names.append(opName(op));
     }
@@ -218,8 +214,7 @@ bool BlockingFs::release(const QString &path)
 bool BlockingFs::waitHeld(const QString &path, Op op, int timeoutMs)
 {
     const QString key = heldKey(opName(op), serverPath(path));
-    return waitFor([this, &key] { return m_held.value(key) > 0; }, timeoutMs,
-                   u"a call of %1 to be held"_s.arg(key));
+    return waitFor([this, &key] { return m_held.value(key) > 0; }, timeoutMs, u"a call of %1 to be held"_s.arg(key));
 }
 
 void BlockingFs::abort()
@@ -264,7 +259,7 @@ bool BlockingFs::send(const QString &command, const QString &path, const QString
     if (!m_ready)
         return fail(u"%1 %2 asked while not mounted"_s.arg(command, path));
     const int id = m_nextId++;
-    QJsonObject message{ { u"id"_s, id }, { u"cmd"_s, command }, { u"path"_s, serverPath(path) } };
+    QJsonObject message{{u"id"_s, id}, {u"cmd"_s, command}, {u"path"_s, serverPath(path)}};
     if (!ops.isEmpty())
         message.insert(u"ops"_s, QJsonArray::fromStringList(ops));
     m_server.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');

@@ -17,11 +17,11 @@ struct TestUser
     std::vector<gid_t> groups; // supplementary groups
 };
 
-inline const TestUser Root{ 0, 0, {} };
+inline const TestUser Root{0, 0, {}};
 // "nobody", whose group is "nogroup".
-inline const TestUser Nobody{ 65534, 65534, {} };
+inline const TestUser Nobody{65534, 65534, {}};
 // "daemon", also a member of "nogroup".
-inline const TestUser Daemon{ 1, 1, { 65534 } };
+inline const TestUser Daemon{1, 1, {65534}};
 
 // Makes this process user for good; false when the privileges cannot be
 // changed. Safe between fork and exec.

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "assets/NorvaleAssets.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/MessageBox.h"
-#include "assets/NorvaleAssets.h"
 
 #include <QString>
 
