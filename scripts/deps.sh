@@ -16,6 +16,7 @@ packages=(
     dpkg-dev file lintian
     at-spi2-core python3-pyatspi dbus
     python3-fusepy
+    clang-format
 )
 
 missing=()
