@@ -54,7 +54,7 @@ found=$(git ls-files -z -- '*.sh' '.ci/run' | xargs -0 grep -L '^set -euo pipefa
 if [[ -n $found ]]; then
     breach 'script without set -euo pipefail' <<<"$found"
 fi
-found=$(git ls-files -z -- '*.sh' | xargs -0 grep -n 'mktemp -d /tmp' 2>/dev/null || true)
+found=$(git ls-files -z -- '*.sh' | xargs -0 grep -n 'mktemp -d /[t]mp' 2>/dev/null || true)
 if [[ -n $found ]]; then
     breach 'temporary folder outside ${TMPDIR:-/tmp}' <<<"$found"
 fi
