@@ -64,11 +64,11 @@ inline constexpr std::chrono::milliseconds BusyAfter{200};
 // lets an event through.
 inline constexpr std::chrono::milliseconds QuietWait{20};
 
-// Waits on the window's thread for state's work. After quietWait the windows
+// Waits on the window's thread for state's work. After QuietWait the windows
 // go on painting while input is refused, except Escape, which gives the wait
 // up (EAbandoned, "Opération abandonnée"), and closing a window, which gives
 // it up silently (EAbort) and closes the window once the caller has
-// unwound. The busy pointer shows after busyAfter.
+// unwound. The busy pointer shows after BusyAfter.
 void waitFor(WorkerState &state);
 
 // For tests, while one lives: its hook runs on the worker thread before
