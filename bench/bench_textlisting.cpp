@@ -41,8 +41,11 @@ int main(int argc, char *argv[])
 
     TForm1 form;
     const QString listing = out.filePath(u"listing.txt"_s);
-    TSaveDialog::setNextAnswer(listing);
-    const double norvale = bestOf(runs, [&] { form.BitBtn2->click(); });
+    // The dialog's answer serves one click.
+    const double norvale = bestOf(runs, [&] {
+        TSaveDialog::setNextAnswer(listing);
+        form.BitBtn2->click();
+    });
 
     const std::string command =
         "ls -1 '" + std::string(argv[1]) + "' > '" + QFile::encodeName(out.filePath(u"ls.txt"_s)).toStdString() + "'";
