@@ -6,6 +6,7 @@
 #include "browse/core/CurrentFolder.h"
 #include "browse/FileListBox.h"
 #include "platform/Application.h"
+#include "platform/Layout.h"
 #include "platform/core/Exceptions.h"
 #include "platform/Worker.h"
 
@@ -20,15 +21,16 @@ using namespace Qt::StringLiterals;
 
 int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
 {
-    const std::unique_ptr<QApplication> qtApp = openApplication(argv[0]);
-    // Reading and sorting the start folder, and filling the font database,
-    // run on worker threads while the window is built. A start folder that
-    // cannot be named is left to the window, which reports it.
+    // Reading and sorting the start folder runs on a worker thread from the
+    // start, while Qt opens the display and the window is built; it needs
+    // neither. A start folder that cannot be named is left to the window,
+    // which reports it.
     std::optional<FileListReadAhead> readAhead;
     try {
         readAhead.emplace(currentFolder(), TFileListBox::defaultMask());
     } catch (const Exception &) {
     }
+    const std::unique_ptr<QApplication> qtApp = openApplication(argv[0]);
     QApplication::setApplicationName(u"norvale"_s);
     QApplication::setDesktopFileName(u"norvale"_s);
     // The platform's own texts, such as the save dialog's, in the user's language.
@@ -39,9 +41,11 @@ int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
     // direction the user's language would give the application.
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     TApplication app;
-    const WorkerTask<void> fonts(loadFontDatabase);
+    initNorvaleAssets();
+    // The font database is filled, and the window's faces matched, on
+    // another worker.
+    const WorkerTask<void> fonts([faces = layoutFaces(layoutResource) << QGuiApplication::font()] { loadFontDatabase(faces); });
     return app.Run([&app, &layoutResource] {
-        initNorvaleAssets();
         app.setIcon(QIcon(u":/assets/mainicon.ico"_s));
         app.setTitle(u"Norvale"_s);
         TForm1 *form = app.CreateForm<TForm1>(layoutResource);
