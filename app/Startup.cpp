@@ -6,7 +6,6 @@
 #include "browse/core/CurrentFolder.h"
 #include "browse/FileListBox.h"
 #include "platform/Application.h"
-#include "platform/Layout.h"
 #include "platform/core/Exceptions.h"
 #include "platform/Worker.h"
 
@@ -41,11 +40,10 @@ int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
     // direction the user's language would give the application.
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     TApplication app;
-    initNorvaleAssets();
-    // The font database is filled, and the window's faces matched, on
-    // another worker.
-    const WorkerTask<void> fonts([faces = layoutFaces(layoutResource) << QGuiApplication::font()] { loadFontDatabase(faces); });
+    // The font database is filled on another worker.
+    const WorkerTask<void> fonts(loadFontDatabase);
     return app.Run([&app, &layoutResource] {
+        initNorvaleAssets();
         app.setIcon(QIcon(u":/assets/mainicon.ico"_s));
         app.setTitle(u"Norvale"_s);
         TForm1 *form = app.CreateForm<TForm1>(layoutResource);

@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
-#include <QFontMetrics>
 #include <QUrl>
 
 #include <cstdio>
@@ -145,14 +144,9 @@ int TApplication::Run(const std::function<void()> &setUp)
     return QApplication::exec();
 }
 
-void loadFontDatabase(const QList<QFont> &faces)
+void loadFontDatabase()
 {
     QFontDatabase::families();
-    // Matching a face the first time asks fontconfig for the faces that stand
-    // in for missing letters; the database keeps the answer for every thread,
-    // so the window's thread finds it there. Font engines are each thread's own.
-    for (const QFont &face : faces)
-        QFontMetrics(face).horizontalAdvance(u"Norvale : Éé 0,9"_s);
 }
 
 void TApplication::ShowException(const std::exception &error)

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QFont>
 #include <QIcon>
-#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -69,8 +67,7 @@ private:
 
 extern TApplication *Application;
 
-// Fills the system's font database, which the first text shown needs, and
-// matches the faces given the way the window's texts will; takes longer than
-// anything else in building a window. Thread-safe, for a worker thread to run
-// while the window is built; needs the application object.
-void loadFontDatabase(const QList<QFont> &faces = {});
+// Fills the system's font database, which the first text shown needs; takes
+// longer than anything else in building a window. Thread-safe, for a worker
+// thread to run while the window is built; needs the application object.
+void loadFontDatabase();

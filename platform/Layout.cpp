@@ -60,25 +60,6 @@ TFontSpec toFontSpec(const QJsonValue &value)
     return font;
 }
 
-QFont faceOf(const TFontSpec &stored)
-{
-    QFont face(stored.Name);
-    face.setPixelSize(toScreen(stored.pixelHeight()));
-    face.setBold(stored.Bold);
-    return face;
-}
-
-void collectFaces(const QJsonArray &settings, QList<QFont> &faces)
-{
-    for (const QJsonValue &setting : settings) {
-        if (setting[0].toString() != u"Font")
-            continue;
-        const QFont face = faceOf(toFontSpec(setting[1]));
-        if (!faces.contains(face))
-            faces.append(face);
-    }
-}
-
 QStringList toStringList(const QJsonValue &value)
 {
     QStringList list;
@@ -121,20 +102,6 @@ QByteArray readLayoutResource(const QString &resourcePath)
     if (!file.open(QIODevice::ReadOnly))
         throw layoutError(Messages::missingResource(resourcePath));
     return file.readAll();
-}
-
-QList<QFont> layoutFaces(const QString &resourcePath)
-{
-    QList<QFont> faces;
-    try {
-        const QJsonObject root = QJsonDocument::fromJson(readLayoutResource(resourcePath)).object();
-        collectFaces(root.value(u"settings").toArray(), faces);
-        for (const QJsonValue &entry : root.value(u"components").toArray())
-            collectFaces(entry[u"settings"].toArray(), faces);
-    } catch (const Exception &) {
-        // A layout that cannot be read is reported when the window is built.
-    }
-    return faces;
 }
 
 void LayoutLoader::load(QWidget *form, const QByteArray &layout)
@@ -255,7 +222,10 @@ void LayoutLoader::applySetting(QObject *object, const QString &name, const QJso
         }
         if (name == u"Font") {
             const TFontSpec stored = toFontSpec(value);
-            widget->setFont(faceOf(stored));
+            QFont font(stored.Name);
+            font.setPixelSize(toScreen(stored.pixelHeight()));
+            font.setBold(stored.Bold);
+            widget->setFont(font);
             QPalette palette = widget->palette();
             for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
                 palette.setColor(role, stored.Color);

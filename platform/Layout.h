@@ -4,10 +4,8 @@
 #include "platform/Renditions.h"
 
 #include <QByteArray>
-#include <QFont>
 #include <QHash>
 #include <QJsonValue>
-#include <QList>
 #include <QString>
 
 #include <functional>
@@ -37,10 +35,6 @@ private:
 void registerStandardComponents(ComponentRegistry &registry);
 
 QByteArray readLayoutResource(const QString &resourcePath);
-
-// The faces of the texts of a stored layout, as its window shows them on
-// this screen; none for a layout that cannot be read.
-QList<QFont> layoutFaces(const QString &resourcePath);
 
 // Builds a window from its stored layout, a JSON document:
 //   { "settings": [[name, value], ...],
