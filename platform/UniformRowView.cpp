@@ -50,7 +50,7 @@ UniformRowView::UniformRowView(QWidget *parent) : QListView(parent)
 
 void UniformRowView::setRowHeight(int height)
 {
-    m_rowHeight = height;
+    m_rowHeight = std::max(1, height);
     doItemsLayout();
 }
 

@@ -20,7 +20,7 @@ public:
     explicit UniformRowView(QWidget *parent = nullptr);
 
     int rowHeight() const { return m_rowHeight; }
-    // In pixels, more than 0.
+    // In pixels; a height under one pixel counts as one.
     void setRowHeight(int height);
 
     QRect visualRect(const QModelIndex &index) const override;
