@@ -179,7 +179,8 @@ class TestUniformRowView : public QObject
     }
 
     // An action on one view: "Down", "type:file05", "wheel:-120", "click:10,20",
-    // "doubleclick:10,20", "resize:141,60", "rows:10", "scrollto:150:center", "bar:40", "wait:600".
+    // "doubleclick:10,20", "resize:141,60", "rows:10", "scrollto:150:center", "bar:40", "wait:600",
+    // "alternate" (rows in alternating colours).
     void act(QListView *view, const QString &action)
     {
         // Painted with the focus before the action, which then paints only what it changes.
@@ -203,6 +204,8 @@ class TestUniformRowView : public QObject
             view->scrollTo(m_model.index(parts[1].toInt()), hintNamed(parts[2]));
         else if (verb == u"bar")
             view->verticalScrollBar()->setValue(parts[1].toInt());
+        else if (verb == u"alternate")
+            view->setAlternatingRowColors(true);
         else
             QTest::keyClick(view, keyNamed(verb));
     }
@@ -270,6 +273,9 @@ private Q_SLOTS:
                                               u"wheel:240"_s,  u"click:20,30"_s, u"wheel:-960"_s};
         QTest::newRow("wheel, few rows") << 5 << 13 << 141 << 97
                                          << QStringList{u"wheel:-120"_s, u"click:5,5"_s, u"wheel:-120"_s};
+        QTest::newRow("alternating colours")
+            << 300 << 13 << 141 << 97
+            << QStringList{u"alternate"_s, u"Down"_s, u"wheel:-120"_s, u"click:5,20"_s, u"PageDown"_s};
         QTest::newRow("clicks") << 300 << 13 << 141 << 97
                                 << QStringList{u"click:5,5"_s,   u"click:140,40"_s,      u"click:70,90"_s,
                                                u"wait:700"_s,    u"doubleclick:10,30"_s, u"bar:100"_s,
