@@ -70,11 +70,11 @@ QVariant FileNameModel::data(const QModelIndex &index, int role) const
     return visibleText(m_names.at(index.row()));
 }
 
-TFileListBox::TFileListBox(QWidget *parent) : TControl<QListView>(parent), m_directory(currentFolder())
+TFileListBox::TFileListBox(QWidget *parent) : TControl<UniformRowView>(parent), m_directory(currentFolder())
 {
     setModel(&m_model);
     setItemDelegate(new FixedHeightDelegate(m_rowHeight, this));
-    setUniformItemSizes(true);
+    setRowHeight(m_rowHeight);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -86,10 +86,7 @@ void TFileListBox::setItemHeight(int height)
 {
     m_itemHeight = height;
     m_rowHeight = toScreen(height);
-    // With rows on a grid of their height the view lays out a long list without asking every row
-    // its size. Rows span the list whatever the grid's width; Page Up and Down need it non-zero.
-    setGridSize(QSize(1, m_rowHeight));
-    doItemsLayout();
+    setRowHeight(m_rowHeight);
 }
 
 void TFileListBox::setMask(const QString &mask)

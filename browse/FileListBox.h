@@ -4,10 +4,10 @@
 #include "browse/core/FileNameList.h"
 #include "browse/core/FolderVisit.h"
 #include "platform/Control.h"
+#include "platform/UniformRowView.h"
 #include "platform/Worker.h"
 
 #include <QAbstractListModel>
-#include <QListView>
 
 #include <optional>
 
@@ -24,7 +24,7 @@ public:
     const FileNameList &names() const { return m_names; }
     void setNames(FileNameList names);
 
-    // The list view asks for the index of every row each time it lays the list out: this one
+    // A search by the first letters typed asks for the index of row after row: this one
     // answers without the virtual calls of QAbstractListModel's.
     QModelIndex index(int row, int column = 0, const QModelIndex &parent = QModelIndex()) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -65,7 +65,7 @@ private:
 // a wait given up (EAbandoned) leaves mask, folder and names as they were.
 // Its place in the order in which the browsing controls follow the process's
 // current directory is stated in CurrentFolder.h.
-class TFileListBox : public TControl<QListView>, public TLoadable
+class TFileListBox : public TControl<UniformRowView>, public TLoadable
 {
     Q_OBJECT
     Q_PROPERTY(QString Mask READ Mask WRITE setMask)

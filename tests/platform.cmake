@@ -8,3 +8,4 @@ norvale_add_test(tst_worker SOURCES platform/tst_worker.cpp LIBS norvale_platfor
 norvale_add_test(tst_renditionscale SOURCES platform/tst_renditionscale.cpp LIBS norvale_platform_core)
 norvale_add_test(tst_renditions SOURCES platform/tst_renditions.cpp LIBS norvale_platform)
 norvale_add_test(tst_captiontext SOURCES platform/tst_captiontext.cpp LIBS norvale_platform_core)
+norvale_add_test(tst_uniformrowview SOURCES platform/tst_uniformrowview.cpp LIBS norvale_platform)
