@@ -27,22 +27,28 @@ enum class EntryKind { Files, Folders };
 
 // The names of one kind of entries of a folder, in the order read: the bytes
 // on disk and their decoded text, each kind in one buffer with the end of
-// every name.
+// every name, and the names that hold a control character.
 struct ScannedNames
 {
-    QByteArray bytes;
-    QList<quint32> byteEnds;
+    std::vector<char> bytes;
+    std::vector<quint32> byteEnds;
     QString chars;
-    QList<quint32> charEnds;
+    std::vector<quint32> charEnds;
+    std::vector<quint32> withControls;
 
-    qsizetype size() const { return charEnds.size(); }
+    qsizetype size() const { return qsizetype(charEnds.size()); }
     quint32 charStart(qsizetype i) const { return i ? charEnds[i - 1] : 0; }
     quint32 charLength(qsizetype i) const { return charEnds[i] - charStart(i); }
     QStringView text(qsizetype i) const { return QStringView(chars).mid(charStart(i), charLength(i)); }
     QByteArrayView raw(qsizetype i) const
     {
         const quint32 start = i ? byteEnds[i - 1] : 0;
-        return QByteArrayView(bytes.constData() + start, byteEnds[i] - start);
+        return QByteArrayView(bytes.data() + start, byteEnds[i] - start);
+    }
+    void dropBytes()
+    {
+        bytes = {};
+        byteEnds = {};
     }
 };
 
@@ -62,20 +68,59 @@ bool isFolder(int folderFd, const dirent *entry)
     }
 }
 
-// Appends the name decoded as decodeFileName() does; most names are ASCII,
-// which needs no decoder.
-void appendDecoded(QString &chars, const char *name, qsizetype length)
+// Most file systems give a folder a size that grows with its entries: at
+// least the bytes of its names on ext4, xfs and btrfs, 20 bytes an entry on
+// tmpfs. The buffers are reserved from it, so that they seldom grow and copy;
+// the pages of a reserve never written take no memory.
+constexpr quint64 MaxReservedBytes = 64 << 20;
+constexpr quint64 LeastEntryBytes = 16;
+
+void reserveForFolder(ScannedNames &names, int folderFd)
 {
-    const bool ascii = std::all_of(name, name + length, [](char c) { return uchar(c) < 0x80; });
-    if (!ascii) {
-        chars += decodeFileName(QByteArrayView(name, length));
+    struct stat status;
+    if (::fstat(folderFd, &status) != 0 || status.st_size <= 0)
         return;
+    const quint64 bytes = std::min(quint64(status.st_size), MaxReservedBytes);
+    names.bytes.reserve(bytes);
+    names.byteEnds.reserve(bytes / LeastEntryBytes);
+}
+
+// Decodes a name into out as decodeFileName() does, ASCII names without the
+// decoder; returns the units written. A control character is always one
+// ASCII byte, so the bytes tell whether the name holds one.
+qsizetype decodeName(QByteArrayView name, char16_t *out, bool &hasControl)
+{
+    uchar allBits = 0;
+    bool control = false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const uchar byte = uchar(name[i]);
+        allBits |= byte;
+        control |= isControlCharacter(byte);
+        out[i] = byte;
     }
-    const qsizetype start = chars.size();
-    chars.resize(start + length);
-    QChar *out = chars.data() + start;
-    for (qsizetype i = 0; i < length; ++i)
-        out[i] = QChar(char16_t(uchar(name[i])));
+    hasControl = control;
+    return allBits < 0x80 ? name.size() : decodeFileName(name, out);
+}
+
+// A name decodes to at most as many units as it has bytes: the text is
+// allocated once.
+void decodeNames(ScannedNames &names)
+{
+    names.chars = QString(qsizetype(names.bytes.size()), Qt::Uninitialized);
+    char16_t *const out = reinterpret_cast<char16_t *>(names.chars.data());
+    names.charEnds.reserve(names.byteEnds.size());
+    quint32 byteStart = 0;
+    quint32 charEnd = 0;
+    for (const quint32 byteEnd : names.byteEnds) {
+        bool hasControl = false;
+        charEnd += quint32(decodeName(QByteArrayView(names.bytes.data() + byteStart, byteEnd - byteStart),
+                                      out + charEnd, hasControl));
+        if (hasControl)
+            names.withControls.push_back(quint32(names.charEnds.size()));
+        names.charEnds.push_back(charEnd);
+        byteStart = byteEnd;
+    }
+    names.chars.resize(charEnd);
 }
 
 ScannedNames scanFolder(const QString &folder, EntryKind kind)
@@ -85,22 +130,34 @@ ScannedNames scanFolder(const QString &folder, EntryKind kind)
     if (!dir)
         return names;
     const int fd = ::dirfd(dir.get());
+    reserveForFolder(names, fd);
     const bool wantFolders = kind == EntryKind::Folders;
     while (const dirent *entry = ::readdir(dir.get())) {
         const char *name = entry->d_name;
         if (name[0] == '.' || isFolder(fd, entry) != wantFolders)
             continue;
-        const qsizetype length = qsizetype(std::strlen(name));
+        const size_t length = std::strlen(name);
         // Names are found by 32-bit offsets; a name decodes to at most as
         // many characters as it has bytes.
-        if (quint64(names.bytes.size()) + quint64(length) > std::numeric_limits<quint32>::max())
+        if (quint64(names.bytes.size()) + length > std::numeric_limits<quint32>::max())
             throw EOutOfResources(Messages::cannotInsertLine());
-        names.bytes.append(name, length);
-        names.byteEnds.append(quint32(names.bytes.size()));
-        appendDecoded(names.chars, name, length);
-        names.charEnds.append(quint32(names.chars.size()));
+        names.bytes.insert(names.bytes.end(), name, name + length);
+        names.byteEnds.push_back(quint32(names.bytes.size()));
     }
+    decodeNames(names);
     return names;
+}
+
+// Each control character of a name is shown as "?", in the buffer itself.
+void showControlCharacters(ScannedNames &names)
+{
+    if (names.withControls.empty())
+        return;
+    QChar *const chars = names.chars.data();
+    for (const quint32 i : names.withControls) {
+        std::replace_if(chars + names.charStart(i), chars + names.charEnds[i],
+                        [](QChar c) { return isControlCharacter(c.unicode()); }, QChar(u'?'));
+    }
 }
 
 bool bytesLess(QByteArrayView a, QByteArrayView b)
@@ -225,16 +282,16 @@ FileNameList readFileList(const QString &folder, const QString &mask, const QLoc
 
     ScannedNames names = scanFolder(folder, EntryKind::Files);
     QList<quint32> items;
+    items.reserve(names.size());
     for (const MaskPattern &pattern : std::as_const(patterns)) {
         for (qsizetype i = 0; i < names.size(); ++i) {
             if (pattern.matches(names.text(i)))
                 items.append(quint32(i));
         }
     }
-    showControlCharacters(names.chars);
+    showControlCharacters(names);
     sortIndices(items, names, NameOrder(locale));
-    names.bytes = QByteArray();
-    names.byteEnds = QList<quint32>();
+    names.dropBytes();
 
     QList<quint16> lengths(items.size());
     qsizetype listedChars = 0;
@@ -264,7 +321,7 @@ QStringList readSubfolders(const QString &folder, Qt::CaseSensitivity volumeCase
     ScannedNames names = scanFolder(folder, EntryKind::Folders);
     // Sorted as shown; the shown text has the same length as the name.
     const QString onDisk = names.chars;
-    showControlCharacters(names.chars);
+    showControlCharacters(names);
     QList<quint32> order(names.size());
     std::iota(order.begin(), order.end(), 0u);
     const NameOrder nameOrder(locale);
