@@ -167,17 +167,26 @@ bool bytesLess(QByteArrayView a, QByteArrayView b)
 }
 
 // Sorting by prefixes, for an order that compares case-folded code units:
-// a key holds the values that the comparison sees for KeyUnits units from
-// some position on, 16 bits each, most significant first. The second unit of
-// a surrogate pair is compared by its folded code point, which needs more
-// than 16 bits: it becomes KeyStop ("this much or more") and ends the key, as
+// a key holds the values that the comparison sees for some units from some
+// position on, most significant first. Most names are ASCII, whose 8 units
+// fit in a key of 8 bits each; where any unit of the window is not ASCII, all
+// keys of that run hold 4 units of 16 bits. The second unit of a surrogate
+// pair is compared by its folded code point, which needs more than 16 bits:
+// it becomes the digit of all ones ("this much or more") and ends the key, as
 // does the end of the text (0). Where two keys differ, the first differing
 // digit orders the texts; equal keys that ended early leave the texts to the
-// full comparison, others go on with the next KeyUnits units. Each pass reads
+// full comparison, others go on with the units after the key. Each pass reads
 // every name once, instead of at each of the n log n comparisons of a plain
 // sort, which miss the cache in a big folder.
-constexpr int KeyUnits = 4;
-constexpr quint64 KeyStop = 0xFFFF;
+struct KeyForm
+{
+    int units;
+    int bits;
+
+    quint64 stopDigit() const { return (quint64(1) << bits) - 1; }
+};
+constexpr KeyForm AsciiKeys{8, 8};
+constexpr KeyForm WideKeys{4, 16};
 
 struct KeyedItem
 {
@@ -185,41 +194,76 @@ struct KeyedItem
     quint32 item;
 };
 
-quint64 keyDigit(QStringView text, qsizetype at)
+char16_t foldAscii(char16_t unit)
+{
+    return unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
+}
+
+// The key in the ASCII form; false where a unit of the window is not ASCII.
+bool asciiKey(QStringView text, qsizetype from, quint64 &key)
+{
+    key = 0;
+    for (qsizetype at = from; at < from + AsciiKeys.units; ++at) {
+        char16_t digit = 0;
+        if (at < text.size()) {
+            digit = text[at].unicode();
+            if (digit >= 0x80)
+                return false;
+        }
+        key = (key << AsciiKeys.bits) | foldAscii(digit);
+    }
+    return true;
+}
+
+quint64 wideDigit(QStringView text, qsizetype at)
 {
     const char16_t unit = text[at].unicode();
     if (unit < 0x80)
-        return unit >= u'A' && unit <= u'Z' ? unit + 32 : unit;
+        return foldAscii(unit);
     if (QChar::isLowSurrogate(unit) && at > 0 && QChar::isHighSurrogate(text[at - 1].unicode()))
-        return KeyStop;
+        return WideKeys.stopDigit();
     // A high surrogate, or a low one alone, is compared as it is.
     if (QChar::isSurrogate(unit))
         return unit;
-    return std::min<quint64>(QChar::toCaseFolded(char32_t(unit)), KeyStop);
+    return std::min<quint64>(QChar::toCaseFolded(char32_t(unit)), WideKeys.stopDigit());
 }
 
-quint64 prefixKey(QStringView text, qsizetype from)
+quint64 wideKey(QStringView text, qsizetype from)
 {
     quint64 key = 0;
     bool stopped = false;
-    for (int i = 0; i < KeyUnits; ++i) {
+    for (int i = 0; i < WideKeys.units; ++i) {
         quint64 digit = 0;
         if (!stopped && from + i < text.size()) {
-            digit = keyDigit(text, from + i);
-            stopped = digit == KeyStop;
+            digit = wideDigit(text, from + i);
+            stopped = digit == WideKeys.stopDigit();
         } else {
             stopped = true;
         }
-        key = (key << 16) | digit;
+        key = (key << WideKeys.bits) | digit;
     }
     return key;
 }
 
-bool keyStops(quint64 key)
+// Gives every item its key for the units from `from` on, in the ASCII form
+// where all of them allow it; returns the form given.
+KeyForm setKeys(KeyedItem *begin, KeyedItem *end, qsizetype from, const ScannedNames &names)
 {
-    for (int i = 0; i < KeyUnits; ++i, key >>= 16) {
-        const quint64 digit = key & 0xFFFF;
-        if (digit == 0 || digit == KeyStop)
+    for (KeyedItem *it = begin; it != end; ++it) {
+        if (!asciiKey(names.text(it->item), from, it->key)) {
+            for (KeyedItem *wide = begin; wide != end; ++wide)
+                wide->key = wideKey(names.text(wide->item), from);
+            return WideKeys;
+        }
+    }
+    return AsciiKeys;
+}
+
+bool keyStops(quint64 key, KeyForm form)
+{
+    for (int i = 0; i < form.units; ++i, key >>= form.bits) {
+        const quint64 digit = key & form.stopDigit();
+        if (digit == 0 || digit == form.stopDigit())
             return true;
     }
     return false;
@@ -228,18 +272,20 @@ bool keyStops(quint64 key)
 template <typename Less>
 void sortByPrefixes(KeyedItem *begin, KeyedItem *end, qsizetype from, const ScannedNames &names, const Less &less)
 {
-    for (KeyedItem *it = begin; it != end; ++it)
-        it->key = prefixKey(names.text(it->item), from);
-    std::sort(begin, end, [](const KeyedItem &a, const KeyedItem &b) { return a.key < b.key; });
+    const KeyForm form = setKeys(begin, end, from, names);
+    // Names often share their beginning: then all keys are equal.
+    const auto keysDiffer = [](const KeyedItem &a, const KeyedItem &b) { return a.key != b.key; };
+    if (std::adjacent_find(begin, end, keysDiffer) != end)
+        std::sort(begin, end, [](const KeyedItem &a, const KeyedItem &b) { return a.key < b.key; });
     for (KeyedItem *run = begin; run != end;) {
         KeyedItem *runEnd = run + 1;
         while (runEnd != end && runEnd->key == run->key)
             ++runEnd;
         if (runEnd - run > 1) {
-            if (keyStops(run->key)) {
+            if (keyStops(run->key, form)) {
                 std::sort(run, runEnd, [&](const KeyedItem &a, const KeyedItem &b) { return less(a.item, b.item); });
             } else {
-                sortByPrefixes(run, runEnd, from + KeyUnits, names, less);
+                sortByPrefixes(run, runEnd, from + form.units, names, less);
             }
         }
         run = runEnd;
