@@ -90,16 +90,18 @@ void reserveForFolder(ScannedNames &names, int folderFd)
 // ASCII byte, so the bytes tell whether the name holds one.
 qsizetype decodeName(QByteArrayView name, char16_t *out, bool &hasControl)
 {
+    const auto *bytes = reinterpret_cast<const uchar *>(name.data());
+    const qsizetype length = name.size();
+    // One pass without branches.
     uchar allBits = 0;
-    bool control = false;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const uchar byte = uchar(name[i]);
-        allBits |= byte;
-        control |= isControlCharacter(byte);
-        out[i] = byte;
+    uchar control = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        allBits |= bytes[i];
+        control |= uchar(isControlCharacter(bytes[i]));
+        out[i] = bytes[i];
     }
     hasControl = control;
-    return allBits < 0x80 ? name.size() : decodeFileName(name, out);
+    return allBits < 0x80 ? length : decodeFileName(name, out);
 }
 
 // A name decodes to at most as many units as it has bytes: the text is
@@ -313,6 +315,21 @@ void sortIndices(QList<quint32> &indices, const ScannedNames &names, const NameO
         indices[i] = keyed[i].item;
 }
 
+// Appends the indices of the names that the pattern matches, written into
+// room for all names at once rather than appended one by one.
+void appendMatching(QList<quint32> &items, const ScannedNames &names, const MaskPattern &pattern)
+{
+    const qsizetype first = items.size();
+    items.resize(first + names.size());
+    quint32 *const begin = items.data() + first;
+    quint32 *out = begin;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (pattern.matches(names.text(i)))
+            *out++ = quint32(i);
+    }
+    items.resize(first + (out - begin));
+}
+
 } // namespace
 
 FileNameList readFileList(const QString &folder, const QString &mask, const QLocale &locale)
@@ -328,13 +345,8 @@ FileNameList readFileList(const QString &folder, const QString &mask, const QLoc
 
     ScannedNames names = scanFolder(folder, EntryKind::Files);
     QList<quint32> items;
-    items.reserve(names.size());
-    for (const MaskPattern &pattern : std::as_const(patterns)) {
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            if (pattern.matches(names.text(i)))
-                items.append(quint32(i));
-        }
-    }
+    for (const MaskPattern &pattern : std::as_const(patterns))
+        appendMatching(items, names, pattern);
     showControlCharacters(names);
     sortIndices(items, names, NameOrder(locale));
     names.dropBytes();
