@@ -315,19 +315,24 @@ void sortIndices(QList<quint32> &indices, const ScannedNames &names, const NameO
         indices[i] = keyed[i].item;
 }
 
-// Appends the indices of the names that the pattern matches, written into
-// room for all names at once rather than appended one by one.
-void appendMatching(QList<quint32> &items, const ScannedNames &names, const MaskPattern &pattern)
+// The indices of the names that each pattern matches, pattern after
+// pattern, written into room for all names rather than appended one by one;
+// the room left over is given back, as the list keeps these indices.
+QList<quint32> matchingItems(const ScannedNames &names, const QList<MaskPattern> &patterns)
 {
-    const qsizetype first = items.size();
-    items.resize(first + names.size());
-    quint32 *const begin = items.data() + first;
-    quint32 *out = begin;
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        if (pattern.matches(names.text(i)))
-            *out++ = quint32(i);
+    QList<quint32> items;
+    for (const MaskPattern &pattern : patterns) {
+        const qsizetype first = items.size();
+        items.resize(first + names.size());
+        quint32 *out = items.data() + first;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (pattern.matches(names.text(i)))
+                *out++ = quint32(i);
+        }
+        items.resize(out - items.constData());
     }
-    items.resize(first + (out - begin));
+    items.squeeze();
+    return items;
 }
 
 } // namespace
@@ -344,9 +349,7 @@ FileNameList readFileList(const QString &folder, const QString &mask, const QLoc
         return {};
 
     ScannedNames names = scanFolder(folder, EntryKind::Files);
-    QList<quint32> items;
-    for (const MaskPattern &pattern : std::as_const(patterns))
-        appendMatching(items, names, pattern);
+    QList<quint32> items = matchingItems(names, patterns);
     showControlCharacters(names);
     sortIndices(items, names, NameOrder(locale));
     names.dropBytes();
