@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "browse/core/FolderReader.h"
 
+#include "browse/core/NameOrder.h"
 #include "platform/core/FileNames.h"
 
 #include "tests/support/Unprivileged.h"
@@ -68,6 +69,43 @@ void makeSocket(const QString &folder, const QByteArray &name)
     ::close(fd);
     QCOMPARE(bound, 0);
 }
+
+// The list a folder of these names gives, by a plain stable sort: shown
+// texts in NameOrder, equal texts by their bytes.
+QStringList sortedPlainly(QList<QByteArray> names, const QLocale &locale)
+{
+    const NameOrder order(locale);
+    const auto shown = [](const QByteArray &name) { return displayName(decodeFileName(name)); };
+    std::sort(names.begin(), names.end());
+    std::stable_sort(names.begin(), names.end(),
+                     [&](const QByteArray &a, const QByteArray &b) { return order.compare(shown(a), shown(b)) < 0; });
+    QStringList texts;
+    for (const QByteArray &name : std::as_const(names))
+        texts.append(shown(name));
+    return texts;
+}
+
+// A temporary folder of files with the given names, removed by their bytes
+// (QTemporaryDir cannot remove names that are not UTF-8).
+class FolderOfFiles
+{
+public:
+    explicit FolderOfFiles(const QList<QByteArray> &names) : m_names(names)
+    {
+        for (const QByteArray &name : names)
+            makeFile(m_folder.path(), name);
+    }
+    ~FolderOfFiles()
+    {
+        for (const QByteArray &name : std::as_const(m_names))
+            ::unlink((encoded(m_folder.path()) + '/' + name).constData());
+    }
+    QString path() const { return m_folder.path(); }
+
+private:
+    QTemporaryDir m_folder;
+    QList<QByteArray> m_names;
+};
 
 } // namespace
 
@@ -291,6 +329,70 @@ private Q_SLOTS:
                 return diff ? diff < 0 : encoded(a) < encoded(b);
             });
             QCOMPARE(readFileList(folder.path(), u"*.*"_s, locale).toStringList(), expected);
+        }
+    }
+
+    // The C locale's sort keys the names 8 ASCII units at a time, or 4 wider
+    // ones where a name of the run is not ASCII there.
+    void sortWindows_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("names");
+        QTest::newRow("ASCII for 8 units, not after")
+            << QList<QByteArray>{"abcdefgh\xc3\xa9", "abcdefghE", "abcdefghe", "abcdefgh", "abcdefghz",
+                                 "ABCDEFGH\xc3\x89", "abcdefgha\xc3\xa9", "abcdefg"};
+        QTest::newRow("not ASCII in the first 8 units of one name")
+            << QList<QByteArray>{"\xc3\xa9t\xc3\xa9", "ete", "Ete", "eta", "etz", "et\xc3\xa9z", "e"};
+        QTest::newRow("first key shared by all")
+            << QList<QByteArray>{"file0001.txt", "file0010.txt", "file0002.TXT", "FILE0002.txt", "file0000",
+                                 "file0000.txt", "file000", "file0009.txt"};
+        QTest::newRow("long names that differ at the end only")
+            << QList<QByteArray>{QByteArray(40, 'x') + "b", QByteArray(40, 'x') + "a", QByteArray(40, 'X') + "A",
+                                 QByteArray(40, 'x'), QByteArray(40, 'x') + "\xc3\xa9", QByteArray(41, 'x'),
+                                 QByteArray(39, 'x') + "\xf0\x90\x90\x80"};
+        QTest::newRow("equal but for case")
+            << QList<QByteArray>{"readme.txt", "README.TXT", "ReadMe.txt", "Readme.Txt", "readme.tx", "readme.txu"};
+        QTest::newRow("beyond 16 bits and not UTF-8")
+            << QList<QByteArray>{"a\xf0\x90\x90\x80", "a\xf0\x90\x90\xa8", "a\xff", "a\xfe", "a\xef\xbf\xbd",
+                                 "a\xe2\x84\xaa", "ak", "aK"};
+        QTest::newRow("control characters shown as ?")
+            << QList<QByteArray>{"a\x01" "b", "a?c", "a?a", "a\x7f" "b"};
+    }
+
+    void sortWindows()
+    {
+        QFETCH(QList<QByteArray>, names);
+        const FolderOfFiles folder(names);
+        for (const QString &localeName : {u"C"_s, u"en_US"_s}) {
+            const QLocale locale(localeName);
+            QCOMPARE(readFileList(folder.path(), u"*.*"_s, locale).toStringList(), sortedPlainly(names, locale));
+        }
+    }
+
+    // A few thousand varied names give the order of a plain stable sort.
+    void sameOrderAsPlainSort()
+    {
+        const QList<QByteArray> stems{"", "file00", "FILE00", "abcdefgh", "abcdefg\xc3\xa9", "IMG_2024_0101_",
+                                      "r\xc3\xa9sum\xc3\xa9", "x\xff"};
+        const QList<QByteArray> pieces{"a",        "A",        "z",        "Z",   "0",   "9",   "_",  " ",  ".",
+                                       "\xc3\xa9", "\xc3\x89", "\xc5\xbf", "s",   "S",   "k",   "K",  "~",  "\x01",
+                                       "\xe2\x84\xaa", "\xf0\x90\x90\x80", "\xf0\x90\x90\xa8", "\xfe", "\xc3\x9f", "ss"};
+        QRandomGenerator random(15);
+        QSet<QByteArray> taken;
+        QList<QByteArray> names;
+        while (names.size() < 3000) {
+            QByteArray name = stems[random.bounded(int(stems.size()))];
+            const int extra = random.bounded(1, 20);
+            for (int i = 0; i < extra; ++i)
+                name += pieces[random.bounded(int(pieces.size()))];
+            if (name.startsWith('.') || taken.contains(name))
+                continue;
+            taken.insert(name);
+            names.append(name);
+        }
+        const FolderOfFiles folder(names);
+        for (const QString &localeName : {u"C"_s, u"en_US"_s}) {
+            const QLocale locale(localeName);
+            QCOMPARE(readFileList(folder.path(), u"*.*"_s, locale).toStringList(), sortedPlainly(names, locale));
         }
     }
 
