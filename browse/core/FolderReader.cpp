@@ -304,7 +304,10 @@ void sortIndices(QList<quint32> &indices, const ScannedNames &names, const NameO
         return diff ? diff < 0 : bytesLess(names.raw(a), names.raw(b));
     };
     if (!order.comparesFoldedUnits()) {
-        std::sort(indices.begin(), indices.end(), less);
+        // A merge sort makes fewer comparisons than std::sort, and each one
+        // costs hundreds of instructions in the collator. The order is the
+        // same: no two different names compare equal here.
+        std::stable_sort(indices.begin(), indices.end(), less);
         return;
     }
     std::vector<KeyedItem> keyed(indices.size());
