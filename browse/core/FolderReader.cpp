@@ -8,6 +8,7 @@
 #include "platform/core/FileNames.h"
 
 #include <QByteArrayView>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -201,19 +202,41 @@ char16_t foldAscii(char16_t unit)
     return unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
 }
 
+// Four units of a 64-bit word at once, 16 bits each.
+constexpr quint64 Lanes = 0x0001000100010001;
+
+// Each upper-case letter of four units below 0x80 made small: adding 0x3F
+// to a unit reaches 0x80 from "A" on, adding 0x25 from "Z" + 1 on.
+quint64 foldAsciiLanes(quint64 lanes)
+{
+    const quint64 upper = (lanes + 0x3F * Lanes) & ~(lanes + 0x25 * Lanes) & (0x80 * Lanes);
+    return lanes | upper >> 2;
+}
+
+// The low bytes of four units below 0x100, the first unit in the lowest byte.
+quint64 packLanes(quint64 lanes)
+{
+    lanes = (lanes | lanes >> 8) & 0x0000FFFF0000FFFF;
+    return (lanes | lanes >> 16) & 0xFFFFFFFF;
+}
+
 // The key in the ASCII form; false where a unit of the window is not ASCII.
+// A key is made for every name in every pass, so its units are folded four
+// at a time.
 bool asciiKey(QStringView text, qsizetype from, quint64 &key)
 {
-    key = 0;
-    for (qsizetype at = from; at < from + AsciiKeys.units; ++at) {
-        char16_t digit = 0;
-        if (at < text.size()) {
-            digit = text[at].unicode();
-            if (digit >= 0x80)
-                return false;
-        }
-        key = (key << AsciiKeys.bits) | foldAscii(digit);
+    const char16_t *units = text.utf16() + from;
+    // Past the end of the text, units are 0.
+    char16_t shortWindow[AsciiKeys.units] = {};
+    if (text.size() - from < AsciiKeys.units) {
+        std::copy(units, text.utf16() + text.size(), shortWindow);
+        units = shortWindow;
     }
+    const quint64 first = qFromLittleEndian<quint64>(units);
+    const quint64 last = qFromLittleEndian<quint64>(units + 4);
+    if ((first | last) & (0xFF80 * Lanes))
+        return false;
+    key = qbswap(packLanes(foldAsciiLanes(first)) | packLanes(foldAsciiLanes(last)) << 32);
     return true;
 }
 

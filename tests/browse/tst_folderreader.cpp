@@ -375,7 +375,8 @@ private Q_SLOTS:
                                       "r\xc3\xa9sum\xc3\xa9", "x\xff"};
         const QList<QByteArray> pieces{"a",        "A",        "z",        "Z",   "0",   "9",   "_",  " ",  ".",
                                        "\xc3\xa9", "\xc3\x89", "\xc5\xbf", "s",   "S",   "k",   "K",  "~",  "\x01",
-                                       "\xe2\x84\xaa", "\xf0\x90\x90\x80", "\xf0\x90\x90\xa8", "\xfe", "\xc3\x9f", "ss"};
+                                       "\xe2\x84\xaa", "\xf0\x90\x90\x80", "\xf0\x90\x90\xa8", "\xfe", "\xc3\x9f", "ss",
+                                       "@",        "[",        "`",        "{"};
         QRandomGenerator random(15);
         QSet<QByteArray> taken;
         QList<QByteArray> names;
