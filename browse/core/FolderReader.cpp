@@ -86,42 +86,51 @@ void reserveForFolder(ScannedNames &names, int folderFd)
     names.byteEnds.reserve(bytes / LeastEntryBytes);
 }
 
-// Decodes a name into out as decodeFileName() does, ASCII names without the
-// decoder; returns the units written. A control character is always one
-// ASCII byte, so the bytes tell whether the name holds one.
-qsizetype decodeName(QByteArrayView name, char16_t *out, bool &hasControl)
+struct ByteKinds
 {
-    const auto *bytes = reinterpret_cast<const uchar *>(name.data());
-    const qsizetype length = name.size();
-    // One pass without branches.
+    bool ascii;
+    bool control;
+};
+
+// Copies bytes to out, each as one unit, which is their text if they are all
+// ASCII; tells whether they are and whether any is a control character
+// (always one ASCII byte). One pass without branches.
+ByteKinds widen(QByteArrayView bytes, char16_t *out)
+{
     uchar allBits = 0;
     uchar control = 0;
-    for (qsizetype i = 0; i < length; ++i) {
-        allBits |= bytes[i];
-        control |= uchar(isControlCharacter(bytes[i]));
-        out[i] = bytes[i];
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar byte = uchar(bytes[i]);
+        allBits |= byte;
+        control |= uchar(isControlCharacter(byte));
+        out[i] = byte;
     }
-    hasControl = control;
-    return allBits < 0x80 ? length : decodeFileName(name, out);
+    return {allBits < 0x80, control != 0};
 }
 
 // A name decodes to at most as many units as it has bytes: the text is
-// allocated once.
+// allocated once. In most folders every name is ASCII with no control
+// character, and the bytes of all names are widened at once; otherwise each
+// name is widened or decoded as decodeFileName() does.
 void decodeNames(ScannedNames &names)
 {
-    names.chars = QString(qsizetype(names.bytes.size()), Qt::Uninitialized);
+    const QByteArrayView all(names.bytes.data(), qsizetype(names.bytes.size()));
+    names.chars = QString(all.size(), Qt::Uninitialized);
     char16_t *const out = reinterpret_cast<char16_t *>(names.chars.data());
+    const ByteKinds kinds = widen(all, out);
+    if (kinds.ascii && !kinds.control) {
+        names.charEnds = names.byteEnds;
+        return;
+    }
     names.charEnds.reserve(names.byteEnds.size());
-    quint32 byteStart = 0;
     quint32 charEnd = 0;
-    for (const quint32 byteEnd : names.byteEnds) {
-        bool hasControl = false;
-        charEnd += quint32(decodeName(QByteArrayView(names.bytes.data() + byteStart, byteEnd - byteStart),
-                                      out + charEnd, hasControl));
-        if (hasControl)
-            names.withControls.push_back(quint32(names.charEnds.size()));
+    for (qsizetype i = 0; i < qsizetype(names.byteEnds.size()); ++i) {
+        const QByteArrayView name = names.raw(i);
+        const ByteKinds nameKinds = widen(name, out + charEnd);
+        if (nameKinds.control)
+            names.withControls.push_back(quint32(i));
+        charEnd += quint32(nameKinds.ascii ? name.size() : decodeFileName(name, out + charEnd));
         names.charEnds.push_back(charEnd);
-        byteStart = byteEnd;
     }
     names.chars.resize(charEnd);
 }
