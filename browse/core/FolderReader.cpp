@@ -53,7 +53,7 @@ struct ScannedNames
     }
 };
 
-bool isFolder(int folderFd, const dirent *entry)
+bool isFolder(int folderFd, const dirent64 *entry)
 {
     switch (entry->d_type) {
     case DT_DIR:
@@ -135,6 +135,24 @@ void decodeNames(ScannedNames &names)
     names.chars.resize(charEnd);
 }
 
+// Entries come from the kernel many to a call, into one buffer, rather than
+// one readdir() call for each.
+constexpr size_t EntryBufferBytes = 64 << 10;
+
+template <typename Visit>
+void forEachEntry(int folderFd, const Visit &visit)
+{
+    const auto buffer = std::make_unique_for_overwrite<char[]>(EntryBufferBytes);
+    ssize_t filled = 0;
+    while ((filled = ::getdents64(folderFd, buffer.get(), EntryBufferBytes)) > 0) {
+        for (ssize_t at = 0; at < filled;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(buffer.get() + at);
+            visit(entry);
+            at += entry->d_reclen;
+        }
+    }
+}
+
 ScannedNames scanFolder(const QString &folder, EntryKind kind)
 {
     ScannedNames names;
@@ -144,10 +162,10 @@ ScannedNames scanFolder(const QString &folder, EntryKind kind)
     const int fd = ::dirfd(dir.get());
     reserveForFolder(names, fd);
     const bool wantFolders = kind == EntryKind::Folders;
-    while (const dirent *entry = ::readdir(dir.get())) {
+    forEachEntry(fd, [&](const dirent64 *entry) {
         const char *name = entry->d_name;
         if (name[0] == '.' || isFolder(fd, entry) != wantFolders)
-            continue;
+            return;
         const size_t length = std::strlen(name);
         // Names are found by 32-bit offsets; a name decodes to at most as
         // many characters as it has bytes.
@@ -155,7 +173,7 @@ ScannedNames scanFolder(const QString &folder, EntryKind kind)
             throw EOutOfResources(Messages::cannotInsertLine());
         names.bytes.insert(names.bytes.end(), name, name + length);
         names.byteEnds.push_back(quint32(names.bytes.size()));
-    }
+    });
     decodeNames(names);
     return names;
 }
