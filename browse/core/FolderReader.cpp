@@ -361,11 +361,9 @@ void sortIndices(QList<quint32> &indices, const ScannedNames &names, const NameO
         return;
     }
     std::vector<KeyedItem> keyed(indices.size());
-    for (qsizetype i = 0; i < indices.size(); ++i)
-        keyed[i].item = indices[i];
+    std::transform(indices.cbegin(), indices.cend(), keyed.begin(), [](quint32 item) { return KeyedItem{0, item}; });
     sortByPrefixes(keyed.data(), keyed.data() + keyed.size(), 0, names, less);
-    for (qsizetype i = 0; i < indices.size(); ++i)
-        indices[i] = keyed[i].item;
+    std::transform(keyed.cbegin(), keyed.cend(), indices.begin(), [](const KeyedItem &keyedItem) { return keyedItem.item; });
 }
 
 // The indices of the names that each pattern matches, pattern after
@@ -408,19 +406,17 @@ FileNameList readFileList(const QString &folder, const QString &mask, const QLoc
     names.dropBytes();
 
     QList<quint16> lengths(items.size());
-    qsizetype listedChars = 0;
-    for (qsizetype k = 0; k < items.size(); ++k) {
-        lengths[k] = quint16(names.charLength(items[k]));
-        listedChars += lengths[k];
-    }
+    std::transform(items.cbegin(), items.cend(), lengths.begin(),
+                   [&](quint32 item) { return quint16(names.charLength(item)); });
+    const qsizetype listedChars = std::accumulate(lengths.cbegin(), lengths.cend(), qsizetype(0));
     if (listedChars * 2 < names.chars.size()) {
         // The mask leaves out most of the folder: keep only the names listed.
         QString chars(listedChars, Qt::Uninitialized);
-        quint32 next = 0;
-        for (qsizetype k = 0; k < items.size(); ++k) {
-            std::copy_n(names.chars.constData() + names.charStart(items[k]), lengths[k], chars.data() + next);
-            items[k] = next;
-            next += lengths[k];
+        QChar *next = chars.data();
+        for (quint32 &item : items) {
+            const QStringView text = names.text(item);
+            item = quint32(next - chars.constData());
+            next = std::copy(text.begin(), text.end(), next);
         }
         return FileNameList(std::move(chars), std::move(items), std::move(lengths));
     }
