@@ -70,6 +70,37 @@ void makeSocket(const QString &folder, const QByteArray &name)
     QCOMPARE(bound, 0);
 }
 
+bool isHidden(const QString &name)
+{
+    return name.startsWith(u'.');
+}
+
+bool isHidden(const QByteArray &name)
+{
+    return name.startsWith('.');
+}
+
+// 3000 different names that are not hidden, each a stem and 1 to
+// maxPieces - 1 pieces, drawn from seed.
+template <typename Text>
+QList<Text> randomNames(const QList<Text> &stems, const QList<Text> &pieces, int maxPieces, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QList<Text> names;
+    QSet<Text> taken;
+    while (names.size() < 3000) {
+        Text name = stems[random.bounded(int(stems.size()))];
+        const int extra = random.bounded(1, maxPieces);
+        for (int i = 0; i < extra; ++i)
+            name += pieces[random.bounded(int(pieces.size()))];
+        if (isHidden(name) || taken.contains(name))
+            continue;
+        taken.insert(name);
+        names.append(name);
+    }
+    return names;
+}
+
 // The list a folder of these names gives, by a plain stable sort: shown
 // texts in NameOrder, equal texts by their bytes.
 QStringList sortedPlainly(QList<QByteArray> names, const QLocale &locale)
@@ -106,6 +137,17 @@ private:
     QTemporaryDir m_folder;
     QList<QByteArray> m_names;
 };
+
+// A folder of these names is listed in the order of a plain sort, in the C
+// locale and in a real one.
+void listsAsPlainSort(const QList<QByteArray> &names)
+{
+    const FolderOfFiles folder(names);
+    for (const QString &localeName : {u"C"_s, u"en_US"_s}) {
+        const QLocale locale(localeName);
+        QCOMPARE(readFileList(folder.path(), u"*.*"_s, locale).toStringList(), sortedPlainly(names, locale));
+    }
+}
 
 } // namespace
 
@@ -302,19 +344,7 @@ private Q_SLOTS:
         const QStringList pieces{u"a"_s, u"A"_s, u"b"_s, u"Z"_s,      u"_"_s, u"-"_s, u" "_s, u"."_s, u"0"_s,
                                  u"9"_s, u"é"_s, u"É"_s, u"\u017F"_s, u"s"_s, u"S"_s, u"k"_s, u"K"_s, u"\u212A"_s,
                                  u"𐐀"_s, u"𐐨"_s, u"ß"_s, u"\u0130"_s, u"i"_s, u"ǅ"_s, u"~"_s};
-        QRandomGenerator random(7);
-        QStringList names;
-        QSet<QString> taken;
-        while (names.size() < 3000) {
-            QString name = stems[random.bounded(int(stems.size()))];
-            const int extra = random.bounded(1, 12);
-            for (int i = 0; i < extra; ++i)
-                name += pieces[random.bounded(int(pieces.size()))];
-            if (name.startsWith(u'.') || taken.contains(name))
-                continue;
-            taken.insert(name);
-            names.append(name);
-        }
+        const QStringList names = randomNames(stems, pieces, 12, 7);
         QTemporaryDir folder;
         for (const QString &name : std::as_const(names))
             makeFile(folder.path(), encoded(name));
@@ -361,11 +391,7 @@ private Q_SLOTS:
     void sortWindows()
     {
         QFETCH(QList<QByteArray>, names);
-        const FolderOfFiles folder(names);
-        for (const QString &localeName : {u"C"_s, u"en_US"_s}) {
-            const QLocale locale(localeName);
-            QCOMPARE(readFileList(folder.path(), u"*.*"_s, locale).toStringList(), sortedPlainly(names, locale));
-        }
+        listsAsPlainSort(names);
     }
 
     // A few thousand varied names give the order of a plain stable sort.
@@ -377,24 +403,8 @@ private Q_SLOTS:
                                        "\xc3\xa9", "\xc3\x89", "\xc5\xbf", "s",   "S",   "k",   "K",  "~",  "\x01",
                                        "\xe2\x84\xaa", "\xf0\x90\x90\x80", "\xf0\x90\x90\xa8", "\xfe", "\xc3\x9f", "ss",
                                        "@",        "[",        "`",        "{"};
-        QRandomGenerator random(15);
-        QSet<QByteArray> taken;
-        QList<QByteArray> names;
-        while (names.size() < 3000) {
-            QByteArray name = stems[random.bounded(int(stems.size()))];
-            const int extra = random.bounded(1, 20);
-            for (int i = 0; i < extra; ++i)
-                name += pieces[random.bounded(int(pieces.size()))];
-            if (name.startsWith('.') || taken.contains(name))
-                continue;
-            taken.insert(name);
-            names.append(name);
-        }
-        const FolderOfFiles folder(names);
-        for (const QString &localeName : {u"C"_s, u"en_US"_s}) {
-            const QLocale locale(localeName);
-            QCOMPARE(readFileList(folder.path(), u"*.*"_s, locale).toStringList(), sortedPlainly(names, locale));
-        }
+        const QList<QByteArray> names = randomNames(stems, pieces, 20, 15);
+        listsAsPlainSort(names);
     }
 
     void subfolders()
