@@ -136,7 +136,8 @@ void decodeNames(ScannedNames &names)
 }
 
 // Entries come from the kernel many to a call, into one buffer, rather than
-// one readdir() call for each.
+// one readdir() call for each; readdir() is never called on the stream whose
+// descriptor this reads.
 constexpr size_t EntryBufferBytes = 64 << 10;
 
 template <typename Visit>
