@@ -8,6 +8,7 @@
 #include "platform/core/FileNames.h"
 
 #include <QByteArrayView>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -27,26 +28,32 @@ enum class EntryKind { Files, Folders };
 
 // The names of one kind of entries of a folder, in the order read: the bytes
 // on disk and their decoded text, each kind in one buffer with the end of
-// every name.
+// every name, and the names that hold a control character.
 struct ScannedNames
 {
-    QByteArray bytes;
-    QList<quint32> byteEnds;
+    std::vector<char> bytes;
+    std::vector<quint32> byteEnds;
     QString chars;
-    QList<quint32> charEnds;
+    std::vector<quint32> charEnds;
+    std::vector<quint32> withControls;
 
-    qsizetype size() const { return charEnds.size(); }
+    qsizetype size() const { return qsizetype(charEnds.size()); }
     quint32 charStart(qsizetype i) const { return i ? charEnds[i - 1] : 0; }
     quint32 charLength(qsizetype i) const { return charEnds[i] - charStart(i); }
     QStringView text(qsizetype i) const { return QStringView(chars).mid(charStart(i), charLength(i)); }
     QByteArrayView raw(qsizetype i) const
     {
         const quint32 start = i ? byteEnds[i - 1] : 0;
-        return QByteArrayView(bytes.constData() + start, byteEnds[i] - start);
+        return QByteArrayView(bytes.data() + start, byteEnds[i] - start);
+    }
+    void dropBytes()
+    {
+        bytes = {};
+        byteEnds = {};
     }
 };
 
-bool isFolder(int folderFd, const dirent *entry)
+bool isFolder(int folderFd, const dirent64 *entry)
 {
     switch (entry->d_type) {
     case DT_DIR:
@@ -62,20 +69,89 @@ bool isFolder(int folderFd, const dirent *entry)
     }
 }
 
-// Appends the name decoded as decodeFileName() does; most names are ASCII,
-// which needs no decoder.
-void appendDecoded(QString &chars, const char *name, qsizetype length)
+// Most file systems give a folder a size that grows with its entries: at
+// least the bytes of its names on ext4, xfs and btrfs, 20 bytes an entry on
+// tmpfs. The buffers are reserved from it, so that they seldom grow and copy;
+// the pages of a reserve never written take no memory.
+constexpr quint64 MaxReservedBytes = 64 << 20;
+constexpr quint64 LeastEntryBytes = 16;
+
+void reserveForFolder(ScannedNames &names, int folderFd)
 {
-    const bool ascii = std::all_of(name, name + length, [](char c) { return uchar(c) < 0x80; });
-    if (!ascii) {
-        chars += decodeFileName(QByteArrayView(name, length));
+    struct stat status;
+    if (::fstat(folderFd, &status) != 0 || status.st_size <= 0)
+        return;
+    const quint64 bytes = std::min(quint64(status.st_size), MaxReservedBytes);
+    names.bytes.reserve(bytes);
+    names.byteEnds.reserve(bytes / LeastEntryBytes);
+}
+
+struct ByteKinds
+{
+    bool ascii;
+    bool control;
+};
+
+// Copies bytes to out, each as one unit, which is their text if they are all
+// ASCII; tells whether they are and whether any is a control character
+// (always one ASCII byte). One pass without branches.
+ByteKinds widen(QByteArrayView bytes, char16_t *out)
+{
+    uchar allBits = 0;
+    uchar control = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar byte = uchar(bytes[i]);
+        allBits |= byte;
+        control |= uchar(isControlCharacter(byte));
+        out[i] = byte;
+    }
+    return {allBits < 0x80, control != 0};
+}
+
+// A name decodes to at most as many units as it has bytes: the text is
+// allocated once. In most folders every name is ASCII with no control
+// character, and the bytes of all names are widened at once; otherwise each
+// name is widened or decoded as decodeFileName() does.
+void decodeNames(ScannedNames &names)
+{
+    const QByteArrayView all(names.bytes.data(), qsizetype(names.bytes.size()));
+    names.chars = QString(all.size(), Qt::Uninitialized);
+    char16_t *const out = reinterpret_cast<char16_t *>(names.chars.data());
+    const ByteKinds kinds = widen(all, out);
+    if (kinds.ascii && !kinds.control) {
+        names.charEnds = names.byteEnds;
         return;
     }
-    const qsizetype start = chars.size();
-    chars.resize(start + length);
-    QChar *out = chars.data() + start;
-    for (qsizetype i = 0; i < length; ++i)
-        out[i] = QChar(char16_t(uchar(name[i])));
+    names.charEnds.reserve(names.byteEnds.size());
+    quint32 charEnd = 0;
+    for (qsizetype i = 0; i < qsizetype(names.byteEnds.size()); ++i) {
+        const QByteArrayView name = names.raw(i);
+        const ByteKinds nameKinds = widen(name, out + charEnd);
+        if (nameKinds.control)
+            names.withControls.push_back(quint32(i));
+        charEnd += quint32(nameKinds.ascii ? name.size() : decodeFileName(name, out + charEnd));
+        names.charEnds.push_back(charEnd);
+    }
+    names.chars.resize(charEnd);
+}
+
+// Entries come from the kernel many to a call, into one buffer, rather than
+// one readdir() call for each; readdir() is never called on the stream whose
+// descriptor this reads.
+constexpr size_t EntryBufferBytes = 64 << 10;
+
+template <typename Visit>
+void forEachEntry(int folderFd, const Visit &visit)
+{
+    const auto buffer = std::make_unique_for_overwrite<char[]>(EntryBufferBytes);
+    ssize_t filled = 0;
+    while ((filled = ::getdents64(folderFd, buffer.get(), EntryBufferBytes)) > 0) {
+        for (ssize_t at = 0; at < filled;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(buffer.get() + at);
+            visit(entry);
+            at += entry->d_reclen;
+        }
+    }
 }
 
 ScannedNames scanFolder(const QString &folder, EntryKind kind)
@@ -85,22 +161,34 @@ ScannedNames scanFolder(const QString &folder, EntryKind kind)
     if (!dir)
         return names;
     const int fd = ::dirfd(dir.get());
+    reserveForFolder(names, fd);
     const bool wantFolders = kind == EntryKind::Folders;
-    while (const dirent *entry = ::readdir(dir.get())) {
+    forEachEntry(fd, [&](const dirent64 *entry) {
         const char *name = entry->d_name;
         if (name[0] == '.' || isFolder(fd, entry) != wantFolders)
-            continue;
-        const qsizetype length = qsizetype(std::strlen(name));
+            return;
+        const size_t length = std::strlen(name);
         // Names are found by 32-bit offsets; a name decodes to at most as
         // many characters as it has bytes.
-        if (quint64(names.bytes.size()) + quint64(length) > std::numeric_limits<quint32>::max())
+        if (quint64(names.bytes.size()) + length > std::numeric_limits<quint32>::max())
             throw EOutOfResources(Messages::cannotInsertLine());
-        names.bytes.append(name, length);
-        names.byteEnds.append(quint32(names.bytes.size()));
-        appendDecoded(names.chars, name, length);
-        names.charEnds.append(quint32(names.chars.size()));
-    }
+        names.bytes.insert(names.bytes.end(), name, name + length);
+        names.byteEnds.push_back(quint32(names.bytes.size()));
+    });
+    decodeNames(names);
     return names;
+}
+
+// Each control character of a name is shown as "?", in the buffer itself.
+void showControlCharacters(ScannedNames &names)
+{
+    if (names.withControls.empty())
+        return;
+    QChar *const chars = names.chars.data();
+    for (const quint32 i : names.withControls) {
+        std::replace_if(chars + names.charStart(i), chars + names.charEnds[i],
+                        [](QChar c) { return isControlCharacter(c.unicode()); }, QChar(u'?'));
+    }
 }
 
 bool bytesLess(QByteArrayView a, QByteArrayView b)
@@ -110,17 +198,26 @@ bool bytesLess(QByteArrayView a, QByteArrayView b)
 }
 
 // Sorting by prefixes, for an order that compares case-folded code units:
-// a key holds the values that the comparison sees for KeyUnits units from
-// some position on, 16 bits each, most significant first. The second unit of
-// a surrogate pair is compared by its folded code point, which needs more
-// than 16 bits: it becomes KeyStop ("this much or more") and ends the key, as
+// a key holds the values that the comparison sees for some units from some
+// position on, most significant first. Most names are ASCII, whose 8 units
+// fit in a key of 8 bits each; where any unit of the window is not ASCII, all
+// keys of that run hold 4 units of 16 bits. The second unit of a surrogate
+// pair is compared by its folded code point, which needs more than 16 bits:
+// it becomes the digit of all ones ("this much or more") and ends the key, as
 // does the end of the text (0). Where two keys differ, the first differing
 // digit orders the texts; equal keys that ended early leave the texts to the
-// full comparison, others go on with the next KeyUnits units. Each pass reads
+// full comparison, others go on with the units after the key. Each pass reads
 // every name once, instead of at each of the n log n comparisons of a plain
 // sort, which miss the cache in a big folder.
-constexpr int KeyUnits = 4;
-constexpr quint64 KeyStop = 0xFFFF;
+struct KeyForm
+{
+    int units;
+    int bits;
+
+    quint64 stopDigit() const { return (quint64(1) << bits) - 1; }
+};
+constexpr KeyForm AsciiKeys{8, 8};
+constexpr KeyForm WideKeys{4, 16};
 
 struct KeyedItem
 {
@@ -128,41 +225,98 @@ struct KeyedItem
     quint32 item;
 };
 
-quint64 keyDigit(QStringView text, qsizetype at)
+char16_t foldAscii(char16_t unit)
+{
+    return unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
+}
+
+// Four units of a 64-bit word at once, 16 bits each.
+constexpr quint64 Lanes = 0x0001000100010001;
+
+// Each upper-case letter of four units below 0x80 made small: adding 0x3F
+// to a unit reaches 0x80 from "A" on, adding 0x25 from "Z" + 1 on.
+quint64 foldAsciiLanes(quint64 lanes)
+{
+    const quint64 upper = (lanes + 0x3F * Lanes) & ~(lanes + 0x25 * Lanes) & (0x80 * Lanes);
+    return lanes | upper >> 2;
+}
+
+// The low bytes of four units below 0x100, the first unit in the lowest byte.
+quint64 packLanes(quint64 lanes)
+{
+    lanes = (lanes | lanes >> 8) & 0x0000FFFF0000FFFF;
+    return (lanes | lanes >> 16) & 0xFFFFFFFF;
+}
+
+// The key in the ASCII form; false where a unit of the window is not ASCII.
+// A key is made for every name in every pass, so its units are folded four
+// at a time.
+bool asciiKey(QStringView text, qsizetype from, quint64 &key)
+{
+    const char16_t *units = text.utf16() + from;
+    // Past the end of the text, units are 0.
+    char16_t shortWindow[AsciiKeys.units] = {};
+    if (text.size() - from < AsciiKeys.units) {
+        std::copy(units, text.utf16() + text.size(), shortWindow);
+        units = shortWindow;
+    }
+    const quint64 first = qFromLittleEndian<quint64>(units);
+    const quint64 last = qFromLittleEndian<quint64>(units + 4);
+    if ((first | last) & (0xFF80 * Lanes))
+        return false;
+    key = qbswap(packLanes(foldAsciiLanes(first)) | packLanes(foldAsciiLanes(last)) << 32);
+    return true;
+}
+
+quint64 wideDigit(QStringView text, qsizetype at)
 {
     const char16_t unit = text[at].unicode();
     if (unit < 0x80)
-        return unit >= u'A' && unit <= u'Z' ? unit + 32 : unit;
+        return foldAscii(unit);
     if (QChar::isLowSurrogate(unit) && at > 0 && QChar::isHighSurrogate(text[at - 1].unicode()))
-        return KeyStop;
+        return WideKeys.stopDigit();
     // A high surrogate, or a low one alone, is compared as it is.
     if (QChar::isSurrogate(unit))
         return unit;
-    return std::min<quint64>(QChar::toCaseFolded(char32_t(unit)), KeyStop);
+    return std::min<quint64>(QChar::toCaseFolded(char32_t(unit)), WideKeys.stopDigit());
 }
 
-quint64 prefixKey(QStringView text, qsizetype from)
+quint64 wideKey(QStringView text, qsizetype from)
 {
     quint64 key = 0;
     bool stopped = false;
-    for (int i = 0; i < KeyUnits; ++i) {
+    for (int i = 0; i < WideKeys.units; ++i) {
         quint64 digit = 0;
         if (!stopped && from + i < text.size()) {
-            digit = keyDigit(text, from + i);
-            stopped = digit == KeyStop;
+            digit = wideDigit(text, from + i);
+            stopped = digit == WideKeys.stopDigit();
         } else {
             stopped = true;
         }
-        key = (key << 16) | digit;
+        key = (key << WideKeys.bits) | digit;
     }
     return key;
 }
 
-bool keyStops(quint64 key)
+// Gives every item its key for the units from `from` on, in the ASCII form
+// where all of them allow it; returns the form given.
+KeyForm setKeys(KeyedItem *begin, KeyedItem *end, qsizetype from, const ScannedNames &names)
 {
-    for (int i = 0; i < KeyUnits; ++i, key >>= 16) {
-        const quint64 digit = key & 0xFFFF;
-        if (digit == 0 || digit == KeyStop)
+    for (KeyedItem *it = begin; it != end; ++it) {
+        if (!asciiKey(names.text(it->item), from, it->key)) {
+            for (KeyedItem *wide = begin; wide != end; ++wide)
+                wide->key = wideKey(names.text(wide->item), from);
+            return WideKeys;
+        }
+    }
+    return AsciiKeys;
+}
+
+bool keyStops(quint64 key, KeyForm form)
+{
+    for (int i = 0; i < form.units; ++i, key >>= form.bits) {
+        const quint64 digit = key & form.stopDigit();
+        if (digit == 0 || digit == form.stopDigit())
             return true;
     }
     return false;
@@ -171,18 +325,20 @@ bool keyStops(quint64 key)
 template <typename Less>
 void sortByPrefixes(KeyedItem *begin, KeyedItem *end, qsizetype from, const ScannedNames &names, const Less &less)
 {
-    for (KeyedItem *it = begin; it != end; ++it)
-        it->key = prefixKey(names.text(it->item), from);
-    std::sort(begin, end, [](const KeyedItem &a, const KeyedItem &b) { return a.key < b.key; });
+    const KeyForm form = setKeys(begin, end, from, names);
+    // Names often share their beginning: then all keys are equal.
+    const auto keysDiffer = [](const KeyedItem &a, const KeyedItem &b) { return a.key != b.key; };
+    if (std::adjacent_find(begin, end, keysDiffer) != end)
+        std::sort(begin, end, [](const KeyedItem &a, const KeyedItem &b) { return a.key < b.key; });
     for (KeyedItem *run = begin; run != end;) {
         KeyedItem *runEnd = run + 1;
         while (runEnd != end && runEnd->key == run->key)
             ++runEnd;
         if (runEnd - run > 1) {
-            if (keyStops(run->key)) {
+            if (keyStops(run->key, form)) {
                 std::sort(run, runEnd, [&](const KeyedItem &a, const KeyedItem &b) { return less(a.item, b.item); });
             } else {
-                sortByPrefixes(run, runEnd, from + KeyUnits, names, less);
+                sortByPrefixes(run, runEnd, from + form.units, names, less);
             }
         }
         run = runEnd;
@@ -199,15 +355,36 @@ void sortIndices(QList<quint32> &indices, const ScannedNames &names, const NameO
         return diff ? diff < 0 : bytesLess(names.raw(a), names.raw(b));
     };
     if (!order.comparesFoldedUnits()) {
-        std::sort(indices.begin(), indices.end(), less);
+        // A merge sort makes fewer comparisons than std::sort, and each one
+        // costs hundreds of instructions in the collator. The order is the
+        // same: no two different names compare equal here.
+        std::stable_sort(indices.begin(), indices.end(), less);
         return;
     }
     std::vector<KeyedItem> keyed(indices.size());
-    for (qsizetype i = 0; i < indices.size(); ++i)
-        keyed[i].item = indices[i];
+    std::transform(indices.cbegin(), indices.cend(), keyed.begin(), [](quint32 item) { return KeyedItem{0, item}; });
     sortByPrefixes(keyed.data(), keyed.data() + keyed.size(), 0, names, less);
-    for (qsizetype i = 0; i < indices.size(); ++i)
-        indices[i] = keyed[i].item;
+    std::transform(keyed.cbegin(), keyed.cend(), indices.begin(), [](const KeyedItem &keyedItem) { return keyedItem.item; });
+}
+
+// The indices of the names that each pattern matches, pattern after
+// pattern, written into room for all names rather than appended one by one;
+// the room left over is given back, as the list keeps these indices.
+QList<quint32> matchingItems(const ScannedNames &names, const QList<MaskPattern> &patterns)
+{
+    QList<quint32> items;
+    for (const MaskPattern &pattern : patterns) {
+        const qsizetype first = items.size();
+        items.resize(first + names.size());
+        quint32 *out = items.data() + first;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (pattern.matches(names.text(i)))
+                *out++ = quint32(i);
+        }
+        items.resize(out - items.constData());
+    }
+    items.squeeze();
+    return items;
 }
 
 } // namespace
@@ -224,32 +401,23 @@ FileNameList readFileList(const QString &folder, const QString &mask, const QLoc
         return {};
 
     ScannedNames names = scanFolder(folder, EntryKind::Files);
-    QList<quint32> items;
-    for (const MaskPattern &pattern : std::as_const(patterns)) {
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            if (pattern.matches(names.text(i)))
-                items.append(quint32(i));
-        }
-    }
-    showControlCharacters(names.chars);
+    QList<quint32> items = matchingItems(names, patterns);
+    showControlCharacters(names);
     sortIndices(items, names, NameOrder(locale));
-    names.bytes = QByteArray();
-    names.byteEnds = QList<quint32>();
+    names.dropBytes();
 
     QList<quint16> lengths(items.size());
-    qsizetype listedChars = 0;
-    for (qsizetype k = 0; k < items.size(); ++k) {
-        lengths[k] = quint16(names.charLength(items[k]));
-        listedChars += lengths[k];
-    }
+    std::transform(items.cbegin(), items.cend(), lengths.begin(),
+                   [&](quint32 item) { return quint16(names.charLength(item)); });
+    const qsizetype listedChars = std::accumulate(lengths.cbegin(), lengths.cend(), qsizetype(0));
     if (listedChars * 2 < names.chars.size()) {
         // The mask leaves out most of the folder: keep only the names listed.
         QString chars(listedChars, Qt::Uninitialized);
-        quint32 next = 0;
-        for (qsizetype k = 0; k < items.size(); ++k) {
-            std::copy_n(names.chars.constData() + names.charStart(items[k]), lengths[k], chars.data() + next);
-            items[k] = next;
-            next += lengths[k];
+        QChar *next = chars.data();
+        for (quint32 &item : items) {
+            const QStringView text = names.text(item);
+            item = quint32(next - chars.constData());
+            next = std::copy(text.begin(), text.end(), next);
         }
         return FileNameList(std::move(chars), std::move(items), std::move(lengths));
     }
@@ -264,7 +432,7 @@ QStringList readSubfolders(const QString &folder, Qt::CaseSensitivity volumeCase
     ScannedNames names = scanFolder(folder, EntryKind::Folders);
     // Sorted as shown; the shown text has the same length as the name.
     const QString onDisk = names.chars;
-    showControlCharacters(names.chars);
+    showControlCharacters(names);
     QList<quint32> order(names.size());
     std::iota(order.begin(), order.end(), 0u);
     const NameOrder nameOrder(locale);

@@ -50,7 +50,7 @@ QString displayName(const QString &name)
 
 void showControlCharacters(QString &text)
 {
-    const auto isControl = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; };
+    const auto isControl = [](QChar c) { return isControlCharacter(c.unicode()); };
     if (std::any_of(text.cbegin(), text.cend(), isControl))
         std::replace_if(text.begin(), text.end(), isControl, QChar(u'?'));
 }

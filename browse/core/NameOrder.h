@@ -28,8 +28,15 @@ private:
     bool m_plain;
 };
 
+// Whether a code unit is a control character (below U+0020, and U+007F),
+// which a name is shown with as "?".
+constexpr bool isControlCharacter(char16_t unit)
+{
+    return unit < 0x20 || unit == 0x7F;
+}
+
 // The text a name is shown, printed and written with: each control character
-// (below U+0020, and U+007F) replaced by "?", so one name is one line.
+// replaced by "?", so one name is one line.
 QString displayName(const QString &name);
 
 // The same in place, for a buffer of many names; text is left shared when

@@ -63,28 +63,34 @@ void appendUtf8(QByteArray &out, char32_t code)
 
 } // namespace
 
-QString decodeFileName(QByteArrayView bytes)
+qsizetype decodeFileName(QByteArrayView bytes, char16_t *out)
 {
-    QString text;
-    text.reserve(bytes.size());
     const auto *data = reinterpret_cast<const uchar *>(bytes.data());
+    char16_t *const start = out;
     for (qsizetype i = 0; i < bytes.size();) {
         if (data[i] < 0x80) {
-            text.append(QChar(char16_t(data[i])));
+            *out++ = data[i];
             ++i;
             continue;
         }
         char32_t code = 0;
         const qsizetype length = validSequence(data + i, bytes.size() - i, code);
         if (length == 0) {
-            text.append(QChar(char16_t(FirstByteUnit + (data[i] - 0x80))));
+            *out++ = char16_t(FirstByteUnit + (data[i] - 0x80));
             ++i;
             continue;
         }
         for (const char16_t unit : QChar::fromUcs4(code))
-            text.append(QChar(unit));
+            *out++ = unit;
         i += length;
     }
+    return out - start;
+}
+
+QString decodeFileName(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    text.resize(decodeFileName(bytes, reinterpret_cast<char16_t *>(text.data())));
     return text;
 }
 

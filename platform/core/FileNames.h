@@ -17,6 +17,10 @@
 // The text of the name's bytes, as above.
 QString decodeFileName(QByteArrayView bytes);
 
+// The same written to out, which has room for bytes.size() units (no name
+// decodes to more units than it has bytes); returns the units written.
+qsizetype decodeFileName(QByteArrayView bytes, char16_t *out);
+
 // The bytes of a text made by decodeFileName(): UTF-8, each U+DC80..U+DCFF
 // standing alone as its byte. Any other lone surrogate, which no name
 // decodes to, becomes the UTF-8 of U+FFFD.

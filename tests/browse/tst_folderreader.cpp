@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "browse/core/FolderReader.h"
 
+#include "browse/core/NameOrder.h"
 #include "platform/core/FileNames.h"
 
 #include "tests/support/Unprivileged.h"
@@ -67,6 +68,85 @@ void makeSocket(const QString &folder, const QByteArray &name)
     const int bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address));
     ::close(fd);
     QCOMPARE(bound, 0);
+}
+
+bool isHidden(const QString &name)
+{
+    return name.startsWith(u'.');
+}
+
+bool isHidden(const QByteArray &name)
+{
+    return name.startsWith('.');
+}
+
+// 3000 different names that are not hidden, each a stem and 1 to
+// maxPieces - 1 pieces, drawn from seed.
+template <typename Text>
+QList<Text> randomNames(const QList<Text> &stems, const QList<Text> &pieces, int maxPieces, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QList<Text> names;
+    QSet<Text> taken;
+    while (names.size() < 3000) {
+        Text name = stems[random.bounded(int(stems.size()))];
+        const int extra = random.bounded(1, maxPieces);
+        for (int i = 0; i < extra; ++i)
+            name += pieces[random.bounded(int(pieces.size()))];
+        if (isHidden(name) || taken.contains(name))
+            continue;
+        taken.insert(name);
+        names.append(name);
+    }
+    return names;
+}
+
+// The list a folder of these names gives, by a plain stable sort: shown
+// texts in NameOrder, equal texts by their bytes.
+QStringList sortedPlainly(QList<QByteArray> names, const QLocale &locale)
+{
+    const NameOrder order(locale);
+    const auto shown = [](const QByteArray &name) { return displayName(decodeFileName(name)); };
+    std::sort(names.begin(), names.end());
+    std::stable_sort(names.begin(), names.end(),
+                     [&](const QByteArray &a, const QByteArray &b) { return order.compare(shown(a), shown(b)) < 0; });
+    QStringList texts;
+    for (const QByteArray &name : std::as_const(names))
+        texts.append(shown(name));
+    return texts;
+}
+
+// A temporary folder of files with the given names, removed by their bytes
+// (QTemporaryDir cannot remove names that are not UTF-8).
+class FolderOfFiles
+{
+public:
+    explicit FolderOfFiles(const QList<QByteArray> &names) : m_names(names)
+    {
+        for (const QByteArray &name : names)
+            makeFile(m_folder.path(), name);
+    }
+    ~FolderOfFiles()
+    {
+        for (const QByteArray &name : std::as_const(m_names))
+            ::unlink((encoded(m_folder.path()) + '/' + name).constData());
+    }
+    QString path() const { return m_folder.path(); }
+
+private:
+    QTemporaryDir m_folder;
+    QList<QByteArray> m_names;
+};
+
+// A folder of these names is listed in the order of a plain sort, in the C
+// locale and in a real one.
+void listsAsPlainSort(const QList<QByteArray> &names)
+{
+    const FolderOfFiles folder(names);
+    for (const QString &localeName : {u"C"_s, u"en_US"_s}) {
+        const QLocale locale(localeName);
+        QCOMPARE(readFileList(folder.path(), u"*.*"_s, locale).toStringList(), sortedPlainly(names, locale));
+    }
 }
 
 } // namespace
@@ -264,19 +344,7 @@ private Q_SLOTS:
         const QStringList pieces{u"a"_s, u"A"_s, u"b"_s, u"Z"_s,      u"_"_s, u"-"_s, u" "_s, u"."_s, u"0"_s,
                                  u"9"_s, u"é"_s, u"É"_s, u"\u017F"_s, u"s"_s, u"S"_s, u"k"_s, u"K"_s, u"\u212A"_s,
                                  u"𐐀"_s, u"𐐨"_s, u"ß"_s, u"\u0130"_s, u"i"_s, u"ǅ"_s, u"~"_s};
-        QRandomGenerator random(7);
-        QStringList names;
-        QSet<QString> taken;
-        while (names.size() < 3000) {
-            QString name = stems[random.bounded(int(stems.size()))];
-            const int extra = random.bounded(1, 12);
-            for (int i = 0; i < extra; ++i)
-                name += pieces[random.bounded(int(pieces.size()))];
-            if (name.startsWith(u'.') || taken.contains(name))
-                continue;
-            taken.insert(name);
-            names.append(name);
-        }
+        const QStringList names = randomNames(stems, pieces, 12, 7);
         QTemporaryDir folder;
         for (const QString &name : std::as_const(names))
             makeFile(folder.path(), encoded(name));
@@ -292,6 +360,51 @@ private Q_SLOTS:
             });
             QCOMPARE(readFileList(folder.path(), u"*.*"_s, locale).toStringList(), expected);
         }
+    }
+
+    // The C locale's sort keys the names 8 ASCII units at a time, or 4 wider
+    // ones where a name of the run is not ASCII there.
+    void sortWindows_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("names");
+        QTest::newRow("ASCII for 8 units, not after")
+            << QList<QByteArray>{"abcdefgh\xc3\xa9", "abcdefghE", "abcdefghe", "abcdefgh", "abcdefghz",
+                                 "ABCDEFGH\xc3\x89", "abcdefgha\xc3\xa9", "abcdefg"};
+        QTest::newRow("not ASCII in the first 8 units of one name")
+            << QList<QByteArray>{"\xc3\xa9t\xc3\xa9", "ete", "Ete", "eta", "etz", "et\xc3\xa9z", "e"};
+        QTest::newRow("first key shared by all")
+            << QList<QByteArray>{"file0001.txt", "file0010.txt", "file0002.TXT", "FILE0002.txt", "file0000",
+                                 "file0000.txt", "file000", "file0009.txt"};
+        QTest::newRow("long names that differ at the end only")
+            << QList<QByteArray>{QByteArray(40, 'x') + "b", QByteArray(40, 'x') + "a", QByteArray(40, 'X') + "A",
+                                 QByteArray(40, 'x'), QByteArray(40, 'x') + "\xc3\xa9", QByteArray(41, 'x'),
+                                 QByteArray(39, 'x') + "\xf0\x90\x90\x80"};
+        QTest::newRow("equal but for case")
+            << QList<QByteArray>{"readme.txt", "README.TXT", "ReadMe.txt", "Readme.Txt", "readme.tx", "readme.txu"};
+        QTest::newRow("beyond 16 bits and not UTF-8")
+            << QList<QByteArray>{"a\xf0\x90\x90\x80", "a\xf0\x90\x90\xa8", "a\xff", "a\xfe", "a\xef\xbf\xbd",
+                                 "a\xe2\x84\xaa", "ak", "aK"};
+        QTest::newRow("control characters shown as ?")
+            << QList<QByteArray>{"a\x01" "b", "a?c", "a?a", "a\x7f" "b"};
+    }
+
+    void sortWindows()
+    {
+        QFETCH(QList<QByteArray>, names);
+        listsAsPlainSort(names);
+    }
+
+    // A few thousand varied names give the order of a plain stable sort.
+    void sameOrderAsPlainSort()
+    {
+        const QList<QByteArray> stems{"", "file00", "FILE00", "abcdefgh", "abcdefg\xc3\xa9", "IMG_2024_0101_",
+                                      "r\xc3\xa9sum\xc3\xa9", "x\xff"};
+        const QList<QByteArray> pieces{"a",        "A",        "z",        "Z",   "0",   "9",   "_",  " ",  ".",
+                                       "\xc3\xa9", "\xc3\x89", "\xc5\xbf", "s",   "S",   "k",   "K",  "~",  "\x01",
+                                       "\xe2\x84\xaa", "\xf0\x90\x90\x80", "\xf0\x90\x90\xa8", "\xfe", "\xc3\x9f", "ss",
+                                       "@",        "[",        "`",        "{"};
+        const QList<QByteArray> names = randomNames(stems, pieces, 20, 15);
+        listsAsPlainSort(names);
     }
 
     void subfolders()
