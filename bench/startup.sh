@@ -17,8 +17,9 @@
 # the moment the window is mapped, "paint" the moment the program's first frame
 # covers it, "cpu" the processor time the program had used by then (which the
 # machine's other work does not stretch). Times are medians over RUNS rounds
-# (default 15), after one round that is not counted; ratios are against the
-# empty minimal window.
+# (default 31, as single start-ups scatter by a tenth on a shared machine),
+# after one round that is not counted; ratios are against the empty minimal
+# window.
 set -euo pipefail
 shopt -s inherit_errexit
 
@@ -33,7 +34,7 @@ for program in "$norvale" "$minimal" "$probe"; do
         exit 1
     fi
 done
-runs=${RUNS:-15}
+runs=${RUNS:-31}
 files=${FILES:-100000}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/norvale-startup.XXXXXX")
