@@ -139,11 +139,11 @@ private:
 };
 
 // A folder of these names is listed in the order of a plain sort, in the C
-// locale and in a real one.
+// locale and in real ones.
 void listsAsPlainSort(const QList<QByteArray> &names)
 {
     const FolderOfFiles folder(names);
-    for (const QString &localeName : {u"C"_s, u"en_US"_s}) {
+    for (const QString &localeName : {u"C"_s, u"en_US"_s, u"fr_FR"_s}) {
         const QLocale locale(localeName);
         QCOMPARE(readFileList(folder.path(), u"*.*"_s, locale).toStringList(), sortedPlainly(names, locale));
     }
