@@ -21,6 +21,11 @@ std::atomic<int> s_running = 0;
 std::function<void()> s_startHook;
 std::function<void()> s_busyHook;
 
+std::function<void()> &hookOf(worker::Hook kind)
+{
+    return kind == worker::Hook::Start ? s_startHook : s_busyHook;
+}
+
 // How often the waiting thread looks whether the work has ended.
 constexpr std::chrono::milliseconds PollEvery{5};
 
@@ -188,19 +193,18 @@ void waitFor(WorkerState &state)
     }
 }
 
-StartHook::StartHook(std::function<void()> hook) : m_previous(std::exchange(s_startHook, std::move(hook))) { }
+template <Hook Kind>
+ScopedHook<Kind>::ScopedHook(std::function<void()> hook) : m_previous(std::exchange(hookOf(Kind), std::move(hook)))
+{ }
 
-StartHook::~StartHook()
+template <Hook Kind>
+ScopedHook<Kind>::~ScopedHook()
 {
-    s_startHook = std::move(m_previous);
+    hookOf(Kind) = std::move(m_previous);
 }
 
-BusyHook::BusyHook(std::function<void()> hook) : m_previous(std::exchange(s_busyHook, std::move(hook))) { }
-
-BusyHook::~BusyHook()
-{
-    s_busyHook = std::move(m_previous);
-}
+template class ScopedHook<Hook::Start>;
+template class ScopedHook<Hook::Busy>;
 
 std::function<void()> startHook()
 {

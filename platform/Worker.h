@@ -71,35 +71,28 @@ inline constexpr std::chrono::milliseconds QuietWait{20};
 // unwound. The busy pointer shows after BusyAfter.
 void waitFor(WorkerState &state);
 
-// For tests, while one lives: its hook runs on the worker thread before
-// each work (a test makes the work slow or fail there). The hook it stood in
-// for comes back when it ends.
-class StartHook
+// The test hooks: Start runs on the worker thread before each work (a test
+// makes the work slow or fail there); Busy runs on the window's thread, with
+// the window answering, once the pointer has turned busy in a wait.
+enum class Hook { Start, Busy };
+
+// For tests, while one lives: its hook is the one in force of its kind. The
+// hook it stood in for comes back when it ends.
+template <Hook Kind>
+class ScopedHook
 {
 public:
-    explicit StartHook(std::function<void()> hook);
-    ~StartHook();
-    StartHook(const StartHook &) = delete;
-    StartHook &operator=(const StartHook &) = delete;
+    explicit ScopedHook(std::function<void()> hook);
+    ~ScopedHook();
+    ScopedHook(const ScopedHook &) = delete;
+    ScopedHook &operator=(const ScopedHook &) = delete;
 
 private:
     std::function<void()> m_previous;
 };
 
-// For tests, while one lives: its hook runs on the window's thread, with
-// the window answering, once the pointer has turned busy in a wait. The hook
-// it stood in for comes back when it ends.
-class BusyHook
-{
-public:
-    explicit BusyHook(std::function<void()> hook);
-    ~BusyHook();
-    BusyHook(const BusyHook &) = delete;
-    BusyHook &operator=(const BusyHook &) = delete;
-
-private:
-    std::function<void()> m_previous;
-};
+using StartHook = ScopedHook<Hook::Start>;
+using BusyHook = ScopedHook<Hook::Busy>;
 
 // The start hook in force, handed to each worker as it starts.
 std::function<void()> startHook();
