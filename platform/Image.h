@@ -5,7 +5,6 @@
 #include "platform/Renditions.h"
 
 #include <QImage>
-#include <QSize>
 
 // A picture box. Stretch scales the picture to the box, each direction on its
 // own, keeping or dropping whole rows and columns; Transparent leaves the
@@ -36,20 +35,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
-    // How the picture is shown in the box on its screen.
-    struct Shown
-    {
-        double density;
-        double ratio;
-        QSize device;
-    };
-
     void changed();
-    Shown shown() const;
-    void drawAhead() const;
 
     Renditions m_pictures;
     bool m_stretch = false;
