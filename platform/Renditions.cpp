@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMutex>
 #include <QWidget>
 
@@ -19,6 +20,21 @@ QString renditionPath(const QString &path, int scale)
     const QFileInfo info(path);
     const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
     return path.left(path.size() - suffix.size()) + u"@%1x"_s.arg(scale) + suffix;
+}
+
+// The picture read in the format its file's suffix names. Left to find the
+// format by itself, Qt loads and asks every image plug-in installed before
+// trying the formats it reads itself, such as BMP; on a desktop with many
+// plug-ins that is most of the start-up. A file that is not what its suffix
+// says is still read, as before, at that price.
+QImage readPicture(const QString &path)
+{
+    QImageReader reader(path, QFileInfo(path).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    QImage picture = reader.read();
+    if (picture.isNull())
+        picture.load(path);
+    return picture;
 }
 
 // The densest renditions looked for.
@@ -88,7 +104,7 @@ Renditions::Renditions(const QImage &picture) : m_picture(picture), m_made(std::
 
 Renditions Renditions::fromFile(const QString &path)
 {
-    Renditions out{QImage(path)};
+    Renditions out{readPicture(path)};
     if (out.isNull())
         return out;
     out.m_path = path;
@@ -103,7 +119,7 @@ QImage Renditions::rendition(int scale) const
 {
     if (scale == 1)
         return m_picture;
-    QImage image(renditionPath(m_path, scale));
+    const QImage image = readPicture(renditionPath(m_path, scale));
     // A rendition of another size than the picture's multiple would shift what is drawn.
     if (image.size() != m_picture.size() * scale)
         return m_picture;

@@ -4,6 +4,7 @@
 
 #include "platform/Renditions.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +40,39 @@ QImage picture(QSize size, int seed)
     return image;
 }
 
+// Writes a picture as a binary portable pixmap, by hand, as Qt's writer would
+// load the image plug-ins.
+bool writePixmap(const QString &path, const QImage &image)
+{
+    QByteArray bytes =
+        "P6\n" + QByteArray::number(image.width()) + ' ' + QByteArray::number(image.height()) + "\n255\n";
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            bytes += char(qRed(pixel));
+            bytes += char(qGreen(pixel));
+            bytes += char(qBlue(pixel));
+        }
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The image plug-ins this process has loaded, from its memory map.
+QStringList loadedImagePlugins()
+{
+    QFile maps(u"/proc/self/maps"_s);
+    if (!maps.open(QIODevice::ReadOnly))
+        return {u"(no memory map)"_s};
+    QStringList plugins;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const qsizetype at = line.indexOf("/imageformats/");
+        if (at >= 0 && !plugins.contains(QString::fromLocal8Bit(line.mid(at))))
+            plugins << QString::fromLocal8Bit(line.mid(at));
+    }
+    return plugins;
+}
+
 QImage drawn(const Renditions &renditions, const Drawing &drawing)
 {
     return renditions.drawn(drawing.density, drawing.size, drawing.area, drawing.transparent);
@@ -57,6 +91,16 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(folder.isValid());
+        // Runs first, as saving a picture with Qt loads every image plug-in:
+        // a picture in a format Qt reads itself, with its rendition, is read
+        // without loading a single one, however many are installed.
+        const QString pixmap = folder.filePath(u"picture.ppm"_s);
+        QVERIFY(writePixmap(pixmap, picture({8, 6}, 0)));
+        QVERIFY(writePixmap(folder.filePath(u"picture@2x.ppm"_s), picture({16, 12}, 100)));
+        const Renditions fromPixmap = Renditions::fromFile(pixmap);
+        QCOMPARE(fromPixmap.picture().pixel(1, 0), picture({8, 6}, 0).pixel(1, 0));
+        QCOMPARE(fromPixmap.drawn(2, {16, 12}).pixel(1, 0), picture({16, 12}, 100).pixel(1, 0));
+        QCOMPARE(loadedImagePlugins(), QStringList());
         path = folder.filePath(u"picture.png"_s);
         QVERIFY(picture({8, 6}, 0).save(path));
         QVERIFY(picture({16, 12}, 100).save(folder.filePath(u"picture@2x.png"_s)));
