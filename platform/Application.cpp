@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QFont>
 #include <QFontDatabase>
 #include <QUrl>
 
@@ -102,10 +101,6 @@ std::unique_ptr<QApplication> openApplication(char *programName)
 TApplication::TApplication()
 {
     Application = this;
-    // The layer speaks in the faces of the original platform; these stand in
-    // with the same metrics, whatever the machine's fontconfig says.
-    QFont::insertSubstitution(u"MS Sans Serif"_s, u"Liberation Sans"_s);
-    QFont::insertSubstitution(u"Times New Roman"_s, u"Liberation Serif"_s);
     installAccessibleComponents();
 }
 

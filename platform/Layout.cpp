@@ -222,7 +222,7 @@ void LayoutLoader::applySetting(QObject *object, const QString &name, const QJso
         }
         if (name == u"Font") {
             const TFontSpec stored = toFontSpec(value);
-            QFont font(stored.Name);
+            QFont font(stored.face());
             font.setPixelSize(toScreen(stored.pixelHeight()));
             font.setBold(stored.Bold);
             widget->setFont(font);

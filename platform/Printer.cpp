@@ -139,7 +139,7 @@ int TPrinter::PageHeight()
 void TPrinter::setFont(const TFontSpec &font, int screenDpi)
 {
     const int points = font.pointSize(screenDpi);
-    m_font = QFont(font.Name);
+    m_font = QFont(font.face());
     // A character height, to the nearest device pixel: 14 points are 58 pixels.
     m_font.setPixelSize((points * Resolution + 36) / 72);
     m_font.setBold(font.Bold);

@@ -180,7 +180,7 @@ private Q_SLOTS:
         QCOMPARE(form->size(), QSize(px(632), px(453)));
         QVERIFY(!form->isMaximized() && !form->isMinimized());
         QCOMPARE(form->palette().color(QPalette::Window), Navy);
-        QCOMPARE(form->font().family(), u"MS Sans Serif"_s);
+        QCOMPARE(form->font().family(), u"Liberation Sans"_s);
         QCOMPARE(QFontInfo(form->font()).family(), u"Liberation Sans"_s);
         QCOMPARE(form->font().pixelSize(), px(11));
         QVERIFY(!form->font().bold());
@@ -278,7 +278,7 @@ private Q_SLOTS:
 
         if (!hasFont)
             return;
-        QCOMPARE(widget->font().family(), u"MS Sans Serif"_s);
+        QCOMPARE(widget->font().family(), u"Liberation Sans"_s);
         QCOMPARE(QFontInfo(widget->font()).family(), u"Liberation Sans"_s);
         QCOMPARE(widget->font().pixelSize(), px(11));
         QCOMPARE(widget->font().bold(), bold);
@@ -297,7 +297,7 @@ private Q_SLOTS:
         QCOMPARE(font.Charset, u"ANSI_CHARSET"_s);
         QCOMPARE(form->FontDialog1->property("MinFontSize").toInt(), 0);
         QCOMPARE(form->FontDialog1->property("MaxFontSize").toInt(), 0);
-        QCOMPARE(QFontInfo(QFont(font.Name)).family(), u"Liberation Serif"_s);
+        QCOMPARE(QFontInfo(QFont(font.face())).family(), u"Liberation Serif"_s);
 
         TSaveDialog *save = form->SaveDialog1;
         QCOMPARE(save->property("DefaultExt").toString(), u"txt"_s);
