@@ -39,8 +39,10 @@ files=${FILES:-100000}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/norvale-startup.XXXXXX")
 server=
+bus=
 cleanup() {
     [[ -n $server ]] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+    [[ -n $bus ]] && kill "$bus" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -58,6 +60,12 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR=$work/runtime
 unset QT_QPA_PLATFORM
+# A session bus of our own, as every desktop has one. Without it, Qt's D-Bus
+# library would start one through dbus-launch in every program that has no
+# guard against it, as the minimal program has none: some 25 ms that no user
+# waits for.
+{ read -r DBUS_SESSION_BUS_ADDRESS; read -r bus; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+export DBUS_SESSION_BUS_ADDRESS
 
 # One launch: prints "map_ms paint_ms cpu_ms".
 launch() {
