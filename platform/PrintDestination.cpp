@@ -59,8 +59,8 @@ std::optional<PrintDestination> defaultPrintDestination()
     // With no name, CUPS applies lp's own order and asks the server whether
     // the destination it settles on exists.
     const auto freeDest = [api](cups_dest_t *dest) { api->freeDests(1, dest); };
-    const std::unique_ptr<cups_dest_t, decltype(freeDest)> dest(
-        api->getNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr), freeDest);
+    const std::unique_ptr<cups_dest_t, decltype(freeDest)> dest(api->getNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr),
+                                                                freeDest);
     if (!dest)
         return std::nullopt;
     PrintDestination found;

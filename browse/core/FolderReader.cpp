@@ -186,8 +186,9 @@ void showControlCharacters(ScannedNames &names)
         return;
     QChar *const chars = names.chars.data();
     for (const quint32 i : names.withControls) {
-        std::replace_if(chars + names.charStart(i), chars + names.charEnds[i],
-                        [](QChar c) { return isControlCharacter(c.unicode()); }, QChar(u'?'));
+        std::replace_if(
+            chars + names.charStart(i), chars + names.charEnds[i],
+            [](QChar c) { return isControlCharacter(c.unicode()); }, QChar(u'?'));
     }
 }
 
@@ -364,7 +365,8 @@ void sortIndices(QList<quint32> &indices, const ScannedNames &names, const NameO
     std::vector<KeyedItem> keyed(indices.size());
     std::transform(indices.cbegin(), indices.cend(), keyed.begin(), [](quint32 item) { return KeyedItem{0, item}; });
     sortByPrefixes(keyed.data(), keyed.data() + keyed.size(), 0, names, less);
-    std::transform(keyed.cbegin(), keyed.cend(), indices.begin(), [](const KeyedItem &keyedItem) { return keyedItem.item; });
+    std::transform(keyed.cbegin(), keyed.cend(), indices.begin(),
+                   [](const KeyedItem &keyedItem) { return keyedItem.item; });
 }
 
 // The indices of the names that each pattern matches, pattern after

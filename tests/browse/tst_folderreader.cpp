@@ -368,24 +368,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<QByteArray>>("names");
         QTest::newRow("ASCII for 8 units, not after")
-            << QList<QByteArray>{"abcdefgh\xc3\xa9", "abcdefghE", "abcdefghe", "abcdefgh", "abcdefghz",
-                                 "ABCDEFGH\xc3\x89", "abcdefgha\xc3\xa9", "abcdefg"};
+            << QList<QByteArray>{"abcdefgh\xc3\xa9", "abcdefghE",        "abcdefghe",         "abcdefgh",
+                                 "abcdefghz",        "ABCDEFGH\xc3\x89", "abcdefgha\xc3\xa9", "abcdefg"};
         QTest::newRow("not ASCII in the first 8 units of one name")
             << QList<QByteArray>{"\xc3\xa9t\xc3\xa9", "ete", "Ete", "eta", "etz", "et\xc3\xa9z", "e"};
         QTest::newRow("first key shared by all")
-            << QList<QByteArray>{"file0001.txt", "file0010.txt", "file0002.TXT", "FILE0002.txt", "file0000",
-                                 "file0000.txt", "file000", "file0009.txt"};
+            << QList<QByteArray>{"file0001.txt", "file0010.txt", "file0002.TXT", "FILE0002.txt",
+                                 "file0000",     "file0000.txt", "file000",      "file0009.txt"};
         QTest::newRow("long names that differ at the end only")
-            << QList<QByteArray>{QByteArray(40, 'x') + "b", QByteArray(40, 'x') + "a", QByteArray(40, 'X') + "A",
-                                 QByteArray(40, 'x'), QByteArray(40, 'x') + "\xc3\xa9", QByteArray(41, 'x'),
+            << QList<QByteArray>{QByteArray(40, 'x') + "b",
+                                 QByteArray(40, 'x') + "a",
+                                 QByteArray(40, 'X') + "A",
+                                 QByteArray(40, 'x'),
+                                 QByteArray(40, 'x') + "\xc3\xa9",
+                                 QByteArray(41, 'x'),
                                  QByteArray(39, 'x') + "\xf0\x90\x90\x80"};
         QTest::newRow("equal but for case")
             << QList<QByteArray>{"readme.txt", "README.TXT", "ReadMe.txt", "Readme.Txt", "readme.tx", "readme.txu"};
-        QTest::newRow("beyond 16 bits and not UTF-8")
-            << QList<QByteArray>{"a\xf0\x90\x90\x80", "a\xf0\x90\x90\xa8", "a\xff", "a\xfe", "a\xef\xbf\xbd",
-                                 "a\xe2\x84\xaa", "ak", "aK"};
-        QTest::newRow("control characters shown as ?")
-            << QList<QByteArray>{"a\x01" "b", "a?c", "a?a", "a\x7f" "b"};
+        QTest::newRow("beyond 16 bits and not UTF-8") << QList<QByteArray>{
+            "a\xf0\x90\x90\x80", "a\xf0\x90\x90\xa8", "a\xff", "a\xfe", "a\xef\xbf\xbd", "a\xe2\x84\xaa", "ak", "aK"};
+        QTest::newRow("control characters shown as ?") << QList<QByteArray>{"a\x01"
+                                                                            "b",
+                                                                            "a?c", "a?a",
+                                                                            "a\x7f"
+                                                                            "b"};
     }
 
     void sortWindows()
@@ -397,12 +403,36 @@ private Q_SLOTS:
     // A few thousand varied names give the order of a plain stable sort.
     void sameOrderAsPlainSort()
     {
-        const QList<QByteArray> stems{"", "file00", "FILE00", "abcdefgh", "abcdefg\xc3\xa9", "IMG_2024_0101_",
-                                      "r\xc3\xa9sum\xc3\xa9", "x\xff"};
-        const QList<QByteArray> pieces{"a",        "A",        "z",        "Z",   "0",   "9",   "_",  " ",  ".",
-                                       "\xc3\xa9", "\xc3\x89", "\xc5\xbf", "s",   "S",   "k",   "K",  "~",  "\x01",
-                                       "\xe2\x84\xaa", "\xf0\x90\x90\x80", "\xf0\x90\x90\xa8", "\xfe", "\xc3\x9f", "ss",
-                                       "@",        "[",        "`",        "{"};
+        const QList<QByteArray> stems{
+            "", "file00", "FILE00", "abcdefgh", "abcdefg\xc3\xa9", "IMG_2024_0101_", "r\xc3\xa9sum\xc3\xa9", "x\xff"};
+        const QList<QByteArray> pieces{"a",
+                                       "A",
+                                       "z",
+                                       "Z",
+                                       "0",
+                                       "9",
+                                       "_",
+                                       " ",
+                                       ".",
+                                       "\xc3\xa9",
+                                       "\xc3\x89",
+                                       "\xc5\xbf",
+                                       "s",
+                                       "S",
+                                       "k",
+                                       "K",
+                                       "~",
+                                       "\x01",
+                                       "\xe2\x84\xaa",
+                                       "\xf0\x90\x90\x80",
+                                       "\xf0\x90\x90\xa8",
+                                       "\xfe",
+                                       "\xc3\x9f",
+                                       "ss",
+                                       "@",
+                                       "[",
+                                       "`",
+                                       "{"};
         const QList<QByteArray> names = randomNames(stems, pieces, 20, 15);
         listsAsPlainSort(names);
     }
