@@ -62,9 +62,10 @@ fi
 # The formatting of .clang-format, with the clang-format it is written for.
 format=$(command -v clang-format-14 || command -v clang-format || true)
 if [[ -z $format ]] || ! "$format" --version | grep -q 'version 14\.'; then
-    echo 'clang-format 14 is missing (scripts/deps.sh installs it)' | breach 'formatting not checked'
+    breach 'formatting not checked' <<<'clang-format 14 is missing (scripts/deps.sh installs it)'
 elif ! found=$(sources | xargs -0 "$format" --dry-run --Werror 2>&1); then
-    grep 'error:' <<<"$found" | breach 'not formatted by .clang-format'
+    # Not through a pipe: breach would count in a subshell of its own.
+    breach 'not formatted by .clang-format' < <(grep 'error:' <<<"$found")
 fi
 
 exit $((failures > 0))
