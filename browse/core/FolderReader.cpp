@@ -24,8 +24,6 @@
 
 namespace {
 
-enum class EntryKind { Files, Folders };
-
 // The names of one kind of entries of a folder, in the order read: the bytes
 // on disk and their decoded text, each kind in one buffer with the end of
 // every name, and the names that hold a control character.
@@ -154,29 +152,45 @@ void forEachEntry(int folderFd, const Visit &visit)
     }
 }
 
-ScannedNames scanFolder(const QString &folder, EntryKind kind)
+// The files and the subfolders of a folder, from one reading of it: a large
+// folder, or one on a slow share, is read once for both lists.
+struct ScannedFolder
 {
-    ScannedNames names;
+    ScannedNames files;
+    ScannedNames folders;
+};
+
+void appendName(ScannedNames &names, const char *name)
+{
+    const size_t length = std::strlen(name);
+    // Names are found by 32-bit offsets; a name decodes to at most as many
+    // characters as it has bytes.
+    if (quint64(names.bytes.size()) + length > std::numeric_limits<quint32>::max())
+        throw EOutOfResources(Messages::cannotInsertLine());
+    names.bytes.insert(names.bytes.end(), name, name + length);
+    names.byteEnds.push_back(quint32(names.bytes.size()));
+}
+
+ScannedFolder scanFolder(const QString &folder, bool wantFiles, bool wantFolders)
+{
+    ScannedFolder scanned;
     const DirectoryStream dir = openDirectoryStream(encodeFileName(folder).constData());
     if (!dir)
-        return names;
+        return scanned;
     const int fd = ::dirfd(dir.get());
-    reserveForFolder(names, fd);
-    const bool wantFolders = kind == EntryKind::Folders;
+    // Most entries of a large folder are files.
+    reserveForFolder(wantFiles ? scanned.files : scanned.folders, fd);
     forEachEntry(fd, [&](const dirent64 *entry) {
         const char *name = entry->d_name;
-        if (name[0] == '.' || isFolder(fd, entry) != wantFolders)
+        if (name[0] == '.')
             return;
-        const size_t length = std::strlen(name);
-        // Names are found by 32-bit offsets; a name decodes to at most as
-        // many characters as it has bytes.
-        if (quint64(names.bytes.size()) + length > std::numeric_limits<quint32>::max())
-            throw EOutOfResources(Messages::cannotInsertLine());
-        names.bytes.insert(names.bytes.end(), name, name + length);
-        names.byteEnds.push_back(quint32(names.bytes.size()));
+        const bool isAFolder = isFolder(fd, entry);
+        if (isAFolder ? wantFolders : wantFiles)
+            appendName(isAFolder ? scanned.folders : scanned.files, name);
     });
-    decodeNames(names);
-    return names;
+    decodeNames(scanned.files);
+    decodeNames(scanned.folders);
+    return scanned;
 }
 
 // Each control character of a name is shown as "?", in the buffer itself.
@@ -389,9 +403,7 @@ QList<quint32> matchingItems(const ScannedNames &names, const QList<MaskPattern>
     return items;
 }
 
-} // namespace
-
-FileNameList readFileList(const QString &folder, const QString &mask, const QLocale &locale)
+QList<MaskPattern> patternsOf(const QString &mask)
 {
     QList<MaskPattern> patterns;
     for (const QString &text : maskPatterns(mask)) {
@@ -399,10 +411,11 @@ FileNameList readFileList(const QString &folder, const QString &mask, const QLoc
         if (!pattern.matchesNothing())
             patterns.append(std::move(pattern));
     }
-    if (patterns.isEmpty())
-        return {};
+    return patterns;
+}
 
-    ScannedNames names = scanFolder(folder, EntryKind::Files);
+FileNameList listFiles(ScannedNames &names, const QList<MaskPattern> &patterns, const QLocale &locale)
+{
     QList<quint32> items = matchingItems(names, patterns);
     showControlCharacters(names);
     sortIndices(items, names, NameOrder(locale));
@@ -429,9 +442,8 @@ FileNameList readFileList(const QString &folder, const QString &mask, const QLoc
     return FileNameList(std::move(names.chars), std::move(items), std::move(lengths));
 }
 
-QStringList readSubfolders(const QString &folder, Qt::CaseSensitivity volumeCase, const QLocale &locale)
+QStringList listSubfolders(ScannedNames &names, Qt::CaseSensitivity volumeCase, const QLocale &locale)
 {
-    ScannedNames names = scanFolder(folder, EntryKind::Folders);
     // Sorted as shown; the shown text has the same length as the name.
     const QString onDisk = names.chars;
     showControlCharacters(names);
@@ -449,4 +461,35 @@ QStringList readSubfolders(const QString &folder, Qt::CaseSensitivity volumeCase
         subfolders.append(onDisk.mid(names.charStart(i), names.charLength(i)));
     }
     return subfolders;
+}
+
+} // namespace
+
+FileNameList readFileList(const QString &folder, const QString &mask, const QLocale &locale)
+{
+    return readFolderLists(folder, false, mask, Qt::CaseSensitive, locale).files.value_or(FileNameList());
+}
+
+QStringList readSubfolders(const QString &folder, Qt::CaseSensitivity volumeCase, const QLocale &locale)
+{
+    return readFolderLists(folder, true, std::nullopt, volumeCase, locale).subfolders.value_or(QStringList());
+}
+
+FolderLists readFolderLists(const QString &folder, bool subfolders, const std::optional<QString> &mask,
+                            Qt::CaseSensitivity volumeCase, const QLocale &locale)
+{
+    FolderLists lists;
+    const QList<MaskPattern> patterns = mask ? patternsOf(*mask) : QList<MaskPattern>();
+    const bool files = !patterns.isEmpty();
+    if (!subfolders && !files) {
+        if (mask)
+            lists.files.emplace();
+        return lists;
+    }
+    ScannedFolder scanned = scanFolder(folder, files, subfolders);
+    if (subfolders)
+        lists.subfolders = listSubfolders(scanned.folders, volumeCase, locale);
+    if (mask)
+        lists.files = files ? listFiles(scanned.files, patterns, locale) : FileNameList();
+    return lists;
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The file list of a folder for a mask: every entry that is not a folder
 // (symbolic links followed) and not hidden (its name begins with "."):
 // regular files, links to files, broken links, FIFOs, sockets, devices.
@@ -28,3 +30,13 @@ FileNameList readFileList(const QString &folder, const QString &mask, const QLoc
 // disk, decoded without loss (see displayName() for showing them). A folder that cannot be read
 // has no subfolders; names beyond 4 G bytes as for readFileList().
 QStringList readSubfolders(const QString &folder, Qt::CaseSensitivity volumeCase, const QLocale &locale = QLocale());
+
+// Both lists from one reading of the folder, each as the functions above give
+// it: the subfolders if asked, the file list if a mask is given.
+struct FolderLists
+{
+    std::optional<QStringList> subfolders;
+    std::optional<FileNameList> files;
+};
+FolderLists readFolderLists(const QString &folder, bool subfolders, const std::optional<QString> &mask,
+                            Qt::CaseSensitivity volumeCase, const QLocale &locale);

@@ -7,10 +7,10 @@
 FolderVisit readFolder(const QString &folder, const VisitRequest &request)
 {
     FolderVisit visit{folder, folderCaseSensitivity(folder), std::nullopt, std::nullopt};
-    if (request.subfolders)
-        visit.subfolders = readSubfolders(folder, visit.caseSensitivity, request.locale);
-    if (request.fileMask)
-        visit.files = readFileList(folder, *request.fileMask, request.locale);
+    FolderLists lists =
+        readFolderLists(folder, request.subfolders, request.fileMask, visit.caseSensitivity, request.locale);
+    visit.subfolders = std::move(lists.subfolders);
+    visit.files = std::move(lists.files);
     return visit;
 }
 

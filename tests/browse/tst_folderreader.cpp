@@ -245,6 +245,15 @@ private Q_SLOTS:
                               u"to null"_s, u"to plain"_s}));
         QCOMPARE(readSubfolders(folder, Qt::CaseSensitive),
                  (QStringList{u"real folder"_s, u"to folder"_s, u"to parent"_s}));
+
+        // Both lists from one reading sort each entry to the same side.
+        const FolderLists both = readFolderLists(folder, true, u"*.*"_s, Qt::CaseSensitive, QLocale());
+        QCOMPARE(both.files->toStringList(), readFileList(folder, u"*.*"_s).toStringList());
+        QCOMPARE(*both.subfolders, readSubfolders(folder, Qt::CaseSensitive));
+        const FolderLists noFiles = readFolderLists(folder, true, u""_s, Qt::CaseSensitive, QLocale());
+        QVERIFY(noFiles.files && noFiles.files->isEmpty());
+        QCOMPARE(*noFiles.subfolders, readSubfolders(folder, Qt::CaseSensitive));
+        QVERIFY(!readFolderLists(folder, false, std::nullopt, Qt::CaseSensitive, QLocale()).subfolders);
     }
 
     void unusualNames()
