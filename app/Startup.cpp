@@ -20,11 +20,11 @@ using namespace Qt::StringLiterals;
 
 int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
 {
-    // Reading and sorting the start folder runs on a worker thread from the
-    // start, while Qt opens the display and the window is built; it needs
-    // neither. A start folder that cannot be named is left to the window,
-    // which reports it.
-    std::optional<FileListReadAhead> readAhead;
+    // Reading and sorting the start folder, for the file list and the folder
+    // list, runs on a worker thread from the start, while Qt opens the
+    // display and the window is built; it needs neither. A start folder that
+    // cannot be named is left to the window, which reports it.
+    std::optional<FolderReadAhead> readAhead;
     try {
         readAhead.emplace(currentFolder(), TFileListBox::defaultMask());
     } catch (const Exception &) {

@@ -127,7 +127,11 @@ void TDirectoryListBox::setItemHeight(int height)
 
 void TDirectoryListBox::Loaded()
 {
-    showEntries(readOnWorker(m_directory, {true, std::nullopt, QLocale()}));
+    // The read-ahead is of the folder the program started in.
+    std::optional<FolderVisit> visit = FolderReadAhead::takeSubfolders(m_directory);
+    if (!visit)
+        visit = readOnWorker(m_directory, {true, std::nullopt, QLocale()});
+    showEntries(*visit);
 }
 
 void TDirectoryListBox::showDirectory(const QString &folder)

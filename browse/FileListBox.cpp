@@ -13,35 +13,62 @@
 
 namespace {
 
-FileListReadAhead *s_readAhead = nullptr;
+FolderReadAhead *s_readAhead = nullptr;
 
 } // namespace
 
-FileListReadAhead::FileListReadAhead(const QString &folder, const QString &mask)
-    : m_folder(folder), m_mask(mask),
-      m_read([folder, mask, locale = QLocale()] { return readFileList(folder, mask, locale); })
+FolderReadAhead::FolderReadAhead(const QString &folder, const QString &mask)
+    : m_folder(folder), m_mask(mask), m_read([folder, mask, locale = QLocale()] {
+          return readFolder(folder, {true, mask, locale});
+      })
 {
     s_readAhead = this;
 }
 
-FileListReadAhead::~FileListReadAhead()
+FolderReadAhead::~FolderReadAhead()
 {
     if (s_readAhead == this)
         s_readAhead = nullptr;
     // Never waited for: a start folder that does not answer must not keep
     // the program from ending.
-    if (!m_spent)
+    if (!m_waited)
         m_read.abandon();
 }
 
-std::optional<FileNameList> FileListReadAhead::take(const QString &folder, const QString &mask)
+FolderVisit &FolderReadAhead::visit()
 {
-    if (!s_readAhead || s_readAhead->m_spent)
+    if (!m_waited) {
+        m_waited = true;
+        try {
+            m_visit = m_read.result();
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+    }
+    if (m_failure)
+        std::rethrow_exception(m_failure);
+    return *m_visit;
+}
+
+std::optional<FileNameList> FolderReadAhead::takeFiles(const QString &folder, const QString &mask)
+{
+    if (!s_readAhead || s_readAhead->m_filesSpent)
         return std::nullopt;
-    s_readAhead->m_spent = true;
+    s_readAhead->m_filesSpent = true;
     if (folder != s_readAhead->m_folder || mask != s_readAhead->m_mask)
         return std::nullopt;
-    return s_readAhead->m_read.result();
+    return std::move(s_readAhead->visit().files);
+}
+
+std::optional<FolderVisit> FolderReadAhead::takeSubfolders(const QString &folder)
+{
+    if (!s_readAhead || s_readAhead->m_subfoldersSpent)
+        return std::nullopt;
+    s_readAhead->m_subfoldersSpent = true;
+    if (folder != s_readAhead->m_folder)
+        return std::nullopt;
+    FolderVisit &visit = s_readAhead->visit();
+    return FolderVisit{visit.folder, visit.caseSensitivity, std::move(visit.subfolders), std::nullopt};
 }
 
 void FileNameModel::setNames(FileNameList names)
@@ -138,7 +165,7 @@ void TFileListBox::readFiles()
         return;
     // The read-ahead is of the folder the program started in, which is
     // still the current directory.
-    std::optional<FileNameList> names = FileListReadAhead::take(m_directory, m_mask);
+    std::optional<FileNameList> names = FolderReadAhead::takeFiles(m_directory, m_mask);
     if (!names)
         names = visitOnWorker([folder = m_directory] { return openFolder(folder); }, request()).files;
     showNames(std::move(*names));

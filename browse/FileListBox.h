@@ -9,6 +9,7 @@
 
 #include <QAbstractListModel>
 
+#include <exception>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -34,28 +35,39 @@ private:
     FileNameList m_names;
 };
 
-// A folder's file list read ahead on a worker thread, so that start-up builds
-// the window meanwhile: the first file list read while this lives takes the
-// result when it is of the same folder and mask, and reads for itself
-// otherwise; either way the read-ahead is then spent. A read never taken is
-// dropped, not waited for, when this goes. One at a time.
-class FileListReadAhead
+// A folder's file list for a mask and its subfolders, read ahead on a worker
+// thread in one reading, so that start-up builds the window meanwhile. The
+// first file list and the first folder list read while this lives each take
+// their part when it is of the same folder (and mask), and read for
+// themselves otherwise; either way that part is then spent. A read never
+// waited for is dropped, not waited for, when this goes. One at a time.
+class FolderReadAhead
 {
 public:
-    FileListReadAhead(const QString &folder, const QString &mask);
-    ~FileListReadAhead();
-    FileListReadAhead(const FileListReadAhead &) = delete;
-    FileListReadAhead &operator=(const FileListReadAhead &) = delete;
+    FolderReadAhead(const QString &folder, const QString &mask);
+    ~FolderReadAhead();
+    FolderReadAhead(const FolderReadAhead &) = delete;
+    FolderReadAhead &operator=(const FolderReadAhead &) = delete;
 
     // The names read ahead for folder and mask, if they are what the pending
     // read-ahead holds; throws what the read threw.
-    static std::optional<FileNameList> take(const QString &folder, const QString &mask);
+    static std::optional<FileNameList> takeFiles(const QString &folder, const QString &mask);
+    // The subfolders read ahead for folder, with its volume's case, in the
+    // same way.
+    static std::optional<FolderVisit> takeSubfolders(const QString &folder);
 
 private:
+    // The read's result, waited for by the first list that takes a part.
+    FolderVisit &visit();
+
     QString m_folder;
     QString m_mask;
-    WorkerTask<FileNameList> m_read;
-    bool m_spent = false;
+    WorkerTask<FolderVisit> m_read;
+    std::optional<FolderVisit> m_visit;
+    std::exception_ptr m_failure;
+    bool m_waited = false;
+    bool m_filesSpent = false;
+    bool m_subfoldersSpent = false;
 };
 
 // The file list: the names of the files of its folder that match its mask,

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The file list's reading on a worker thread: the busy pointer during a long
-// read, and the start-up read-ahead taken by the first read only; a long list
-// laid out and scrolled row by row.
+// read, and the start-up read-ahead taken by the first read only, one reading
+// for the folder list too; a long list laid out and scrolled row by row.
 
+#include "browse/DirectoryListBox.h"
 #include "browse/FileListBox.h"
 #include "platform/Worker.h"
 
@@ -73,7 +74,11 @@ private Q_SLOTS:
         countReads.emplace([this] { ++readsStarted; });
     }
 
-    void cleanup() { QFile::remove(folder.filePath(u"nouveau.txt"_s)); }
+    void cleanup()
+    {
+        QFile::remove(folder.filePath(u"nouveau.txt"_s));
+        QDir(folder.path()).rmdir(u"sous-dossier"_s);
+    }
 
     void longReadShowsTheBusyPointer()
     {
@@ -108,7 +113,7 @@ private Q_SLOTS:
         std::unique_ptr<TFileListBox> first;
         std::unique_ptr<TFileListBox> second;
         {
-            const FileListReadAhead readAhead(sameFolder ? QDir::currentPath() : otherFolder.path(), mask);
+            const FolderReadAhead readAhead(sameFolder ? QDir::currentPath() : otherFolder.path(), mask);
             first = createdList();
             // Spent: a later list reads the folder as it is now.
             QFile added(folder.filePath(u"nouveau.txt"_s));
@@ -119,6 +124,24 @@ private Q_SLOTS:
         QCOMPARE(readsStarted, reads + 1);
         QCOMPARE(namesOf(*first), (QStringList{u"lisez-moi.txt"_s, u"rapport.doc"_s, u"setup.exe"_s}));
         QVERIFY(namesOf(*second).contains(u"nouveau.txt"_s));
+    }
+
+    // The folder list, which is created first, and the file list of the start
+    // folder are both served by one reading of it.
+    void readAheadServesTheFolderListToo()
+    {
+        QVERIFY(QDir(folder.path()).mkdir(u"sous-dossier"_s));
+        std::unique_ptr<TDirectoryListBox> folders;
+        std::unique_ptr<TFileListBox> files;
+        {
+            const FolderReadAhead readAhead(QDir::currentPath(), TFileListBox::defaultMask());
+            folders = std::make_unique<TDirectoryListBox>();
+            folders->Loaded();
+            files = createdList();
+        }
+        QCOMPARE(readsStarted, 1);
+        QCOMPARE(folders->Entries().constLast().text, u"sous-dossier"_s);
+        QCOMPARE(namesOf(*files), (QStringList{u"lisez-moi.txt"_s, u"rapport.doc"_s, u"setup.exe"_s}));
     }
 
     // Rows as tall as the item height and as wide as the list, whole rows scrolled, keys moving
