@@ -106,6 +106,16 @@ private Q_SLOTS:
         QVERIFY(picture({16, 12}, 100).save(folder.filePath(u"picture@2x.png"_s)));
     }
 
+    // A picture whose suffix names another format is still read, by its content.
+    void mislabelledPictureIsRead()
+    {
+        const QString mislabelled = folder.filePath(u"pixmap.bmp"_s);
+        QVERIFY(writePixmap(mislabelled, picture({8, 6}, 0)));
+        const Renditions read = Renditions::fromFile(mislabelled);
+        QVERIFY(!read.isNull());
+        QCOMPARE(read.picture().pixel(1, 0), picture({8, 6}, 0).pixel(1, 0));
+    }
+
     void drawnAgainAsAfresh_data()
     {
         QTest::addColumn<int>("before");
