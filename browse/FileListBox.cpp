@@ -31,14 +31,13 @@ FolderReadAhead::~FolderReadAhead()
         s_readAhead = nullptr;
     // Never waited for: a start folder that does not answer must not keep
     // the program from ending.
-    if (!m_waited)
+    if (!waited())
         m_read.abandon();
 }
 
 FolderVisit &FolderReadAhead::visit()
 {
-    if (!m_waited) {
-        m_waited = true;
+    if (!waited()) {
         try {
             m_visit = m_read.result();
         } catch (...) {

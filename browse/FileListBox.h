@@ -59,13 +59,13 @@ public:
 private:
     // The read's result, waited for by the first list that takes a part.
     FolderVisit &visit();
+    bool waited() const { return m_visit || m_failure; }
 
     QString m_folder;
     QString m_mask;
     WorkerTask<FolderVisit> m_read;
     std::optional<FolderVisit> m_visit;
     std::exception_ptr m_failure;
-    bool m_waited = false;
     bool m_filesSpent = false;
     bool m_subfoldersSpent = false;
 };

@@ -11,9 +11,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// libcups, with the TLS, Kerberos and Avahi libraries it needs, takes longer
-// to load than all of Qt: linked, it would hold up every start. It is loaded
-// the first time a destination is asked for, as Qt's print plug-in does.
+// libcups brings the TLS, Kerberos and Avahi libraries it needs, some twenty
+// in all: linked, they would be loaded at every start. It is loaded the first
+// time a destination is asked for, as Qt's print plug-in does.
 struct Cups
 {
     decltype(&cupsGetNamedDest) getNamedDest = nullptr;
@@ -27,7 +27,7 @@ void resolve(QLibrary &library, const char *symbol, Function &function)
     function = reinterpret_cast<Function>(library.resolve(symbol));
 }
 
-// Null when libcups cannot be loaded; it then stays loaded for the program's life.
+// Null when libcups cannot be loaded; once loaded, it stays for the program's life.
 const Cups *cups()
 {
     static const Cups loaded = [] {
