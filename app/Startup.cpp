@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QThread>
 #include <QTranslator>
 
 #include <optional>
@@ -20,6 +21,11 @@ using namespace Qt::StringLiterals;
 
 int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
 {
+    // Qt takes the first thread that uses it for its main thread. The start
+    // folder's read below uses Qt (it reads the mount table with QFile) and
+    // may still be at work when QApplication is made, which would then run
+    // its dialogs' timers on a thread Qt does not know: this thread comes first.
+    QThread::currentThread();
     // Reading and sorting the start folder, for the file list and the folder
     // list, runs on a worker thread from the start, while Qt opens the
     // display and the window is built; it needs neither. A start folder that
