@@ -29,15 +29,15 @@ FolderReadAhead::~FolderReadAhead()
 {
     if (s_readAhead == this)
         s_readAhead = nullptr;
-    // Never waited for: a start folder that does not answer must not keep
+    // Never asked for: a start folder that does not answer must not keep
     // the program from ending.
-    if (!waited())
+    if (!m_filesSpent && !m_subfoldersSpent)
         m_read.abandon();
 }
 
 FolderVisit &FolderReadAhead::visit()
 {
-    if (!waited()) {
+    if (!m_visit && !m_failure) {
         try {
             m_visit = m_read.result();
         } catch (...) {

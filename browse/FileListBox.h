@@ -39,8 +39,8 @@ private:
 // thread in one reading, so that start-up builds the window meanwhile. The
 // first file list and the first folder list read while this lives each take
 // their part when it is of the same folder (and mask), and read for
-// themselves otherwise; either way that part is then spent. A read never
-// waited for is dropped, not waited for, when this goes. One at a time.
+// themselves otherwise; either way that part is then spent. A read that no
+// list asked for is dropped, not waited for, when this goes. One at a time.
 class FolderReadAhead
 {
 public:
@@ -59,7 +59,6 @@ public:
 private:
     // The read's result, waited for by the first list that takes a part.
     FolderVisit &visit();
-    bool waited() const { return m_visit || m_failure; }
 
     QString m_folder;
     QString m_mask;
