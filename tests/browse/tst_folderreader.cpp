@@ -274,8 +274,9 @@ private Q_SLOTS:
         QCOMPARE(longAccented.size(), 255);
         makeFile(folder, longAccented);
 
-        // Bytes that are not UTF-8 are kept: two names, each its own bytes.
-        const QStringList files = readFileList(folder, u"*.*"_s).toStringList();
+        // Bytes that are not UTF-8 are kept: two names, each its own bytes,
+        // here in the C order whatever the locale the test runs in.
+        const QStringList files = readFileList(folder, u"*.*"_s, QLocale::c()).toStringList();
         QCOMPARE(files.mid(2),
                  (QStringList{u"new?line.txt"_s, u"tab?here?"_s, QString(251, u'x') + u".txt"_s,
                               QString(127, u'é') + u"x"_s}));
@@ -458,9 +459,9 @@ private Q_SLOTS:
         // "Docs" and "docs" compare equal: on a case-insensitive volume the
         // first by bytes stays, on a case-sensitive one both, in byte order.
         // The names are those on disk, newline included, sorted as shown.
-        QCOMPARE(readSubfolders(folder, Qt::CaseSensitive),
+        QCOMPARE(readSubfolders(folder, Qt::CaseSensitive, QLocale::c()),
                  (QStringList{u"A"_s, u"b"_s, u"Docs"_s, u"docs"_s, u"link"_s, u"sub\nline"_s, u"été"_s}));
-        QCOMPARE(readSubfolders(folder, Qt::CaseInsensitive),
+        QCOMPARE(readSubfolders(folder, Qt::CaseInsensitive, QLocale::c()),
                  (QStringList{u"A"_s, u"b"_s, u"Docs"_s, u"link"_s, u"sub\nline"_s, u"été"_s}));
         QCOMPARE(readSubfolders(folder, Qt::CaseInsensitive, QLocale(u"fr_FR"_s)),
                  (QStringList{u"A"_s, u"b"_s, u"Docs"_s, u"été"_s, u"link"_s, u"sub\nline"_s}));
