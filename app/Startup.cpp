@@ -47,12 +47,16 @@ int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     TApplication app;
     // The font database is filled on another worker.
-    const WorkerTask<void> fonts(loadFontDatabase);
-    return app.Run([&app, &layoutResource] {
+    WorkerTask<void> fonts(loadFontDatabase);
+    const int exitCode = app.Run([&app, &layoutResource] {
         initNorvaleAssets();
         app.setIcon(QIcon(u":/assets/mainicon.ico"_s));
         app.setTitle(u"Norvale"_s);
         TForm1 *form = app.CreateForm<TForm1>(layoutResource);
         form->setCaption(app.Title());
     });
+    // Qt's font database must not be filled while the application object
+    // goes; a window that failed early may leave it half done.
+    fonts.result();
+    return exitCode;
 }

@@ -26,9 +26,6 @@ std::function<void()> &hookOf(worker::Hook kind)
     return kind == worker::Hook::Start ? s_startHook : s_busyHook;
 }
 
-// How often the waiting thread looks whether the work has ended.
-constexpr std::chrono::milliseconds PollEvery{5};
-
 enum class WaitEnd { Finished, Escape, Closing };
 
 // The window's thread while it waits: events that only show (painting,
@@ -39,10 +36,11 @@ class ModalWait : public QObject
 public:
     explicit ModalWait(WorkerState &state) : m_state(state)
     {
-        m_poll.setInterval(PollEvery);
-        m_poll.callOnTimeout(this, [this] {
-            if (m_state.finishedWithin(std::chrono::milliseconds(0)))
-                end(WaitEnd::Finished);
+        // The worker tells this thread through its event queue; a call still
+        // queued when the wait goes is dropped with it.
+        m_state.whenFinished([this] {
+            QMetaObject::invokeMethod(
+                this, [this] { end(WaitEnd::Finished); }, Qt::QueuedConnection);
         });
         m_busy.setSingleShot(true);
         m_busy.callOnTimeout(this, [this] {
@@ -52,14 +50,15 @@ public:
         });
     }
 
+    ~ModalWait() override { m_state.whenFinished({}); }
+
     WaitEnd run(std::chrono::milliseconds alreadyWaited)
     {
         m_busy.start(std::max(worker::BusyAfter - alreadyWaited, std::chrono::milliseconds(0)));
-        m_poll.start();
         qApp->installEventFilter(this);
         m_loop.exec(QEventLoop::AllEvents);
         qApp->removeEventFilter(this);
-        return m_end;
+        return *m_end;
     }
 
     // The window whose closing ended the wait.
@@ -108,21 +107,22 @@ protected:
     }
 
 private:
+    // The first end counts: the work may end just after Escape gave it up.
     void end(WaitEnd how)
     {
+        if (m_end)
+            return;
         m_end = how;
-        m_poll.stop();
         m_busy.stop();
         m_loop.quit();
     }
 
     WorkerState &m_state;
     QEventLoop m_loop;
-    QTimer m_poll;
     QTimer m_busy;
     std::optional<BusyCursor> m_cursor;
     QPointer<QWidget> m_closing;
-    WaitEnd m_end = WaitEnd::Finished;
+    std::optional<WaitEnd> m_end;
 };
 
 } // namespace
@@ -161,16 +161,20 @@ bool WorkerState::abandon(bool force)
     return true;
 }
 
-bool WorkerState::abandoned()
+void WorkerState::whenFinished(std::function<void()> notify)
 {
     const std::lock_guard lock(m_mutex);
-    return m_abandoned;
+    m_notify = std::move(notify);
+    if (m_done && m_notify)
+        m_notify();
 }
 
 void WorkerState::markDone()
 {
     m_done = true;
     m_finished.notify_all();
+    if (m_notify)
+        m_notify();
 }
 
 namespace worker {

@@ -38,10 +38,13 @@ public:
 
     // On the waiting side: whether the work has ended within timeout.
     bool finishedWithin(std::chrono::milliseconds timeout);
+    // On the waiting side: notify runs once when the work ends, on the
+    // worker's thread, or here at once when it has already ended. An empty
+    // one stops it; once that returns, the previous one is no longer called.
+    void whenFinished(std::function<void()> notify);
     // On the waiting side: gives up unless the work has ended or, without
     // force, has been kept. Returns whether it gave up.
     bool abandon(bool force);
-    bool abandoned();
 
 protected:
     // With m_mutex held, once the work has ended.
@@ -51,6 +54,7 @@ protected:
 
 private:
     std::condition_variable m_finished;
+    std::function<void()> m_notify;
     bool m_done = false;
     bool m_kept = false;
     bool m_abandoned = false;
@@ -118,8 +122,9 @@ public:
 // The work must not touch widgets and owns everything it uses: a wait given
 // up leaves it to end on its own, maybe never. Work that changes something
 // the window relies on takes the state and asks keep() before it does. The
-// result is taken once; work whose result is never taken, and that was not
-// given up, is waited for at destruction and its result or failure dropped.
+// result is taken once; dropping a task whose result was never taken gives
+// its work up without waiting, as abandon() does: the window's thread never
+// waits for a worker outside worker::waitFor().
 template <class T>
 class WorkerTask
 {
@@ -149,9 +154,8 @@ public:
 
     ~WorkerTask()
     {
-        if (!m_taken && !m_state->abandoned())
-            while (!m_state->finishedWithin(std::chrono::hours(1))) {
-            }
+        if (!m_taken)
+            m_state->abandon(true);
     }
 
     WorkerTask(const WorkerTask &) = delete;

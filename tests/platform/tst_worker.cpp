@@ -3,7 +3,8 @@
 // and failures come back, the busy pointer shows only for long work and goes
 // back however the work ends; while it waits the window paints and refuses
 // input, Escape gives the wait up unless the work has been kept, closing the
-// window gives it up and closes it, and a late result is dropped.
+// window gives it up and closes it, and a late result is dropped, as is the
+// work of a task dropped untaken.
 
 #include "platform/core/Exceptions.h"
 #include "platform/Worker.h"
@@ -220,15 +221,21 @@ private Q_SLOTS:
         QTRY_COMPARE(worker::running(), 0);
     }
 
-    void workWhoseResultIsNeverTakenIsWaitedFor()
+    // Dropping a task never holds the window's thread, even while its work
+    // does not answer: the work is given up and ends on its own.
+    void workWhoseResultIsNeverTakenIsDroppedWithoutWaiting()
     {
+        const Gate gate;
         std::atomic<bool> done = false;
         {
-            const WorkerTask<void> task([&done] {
-                QThread::msleep(50);
+            const WorkerTask<void> task([open = gate.open, &done] {
+                open->acquire();
                 done = true;
             });
         }
+        QVERIFY(!done);
+        gate.open->release();
+        QTRY_COMPARE(worker::running(), 0);
         QVERIFY(done);
     }
 };
