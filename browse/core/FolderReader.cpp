@@ -11,10 +11,13 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -138,17 +141,29 @@ void decodeNames(ScannedNames &names)
 // descriptor this reads.
 constexpr size_t EntryBufferBytes = 64 << 10;
 
+std::function<void()> s_batchHook;
+
 template <typename Visit>
 void forEachEntry(int folderFd, const Visit &visit)
 {
     const auto buffer = std::make_unique_for_overwrite<char[]>(EntryBufferBytes);
-    ssize_t filled = 0;
-    while ((filled = ::getdents64(folderFd, buffer.get(), EntryBufferBytes)) > 0) {
+    for (;;) {
+        const ssize_t filled = ::getdents64(folderFd, buffer.get(), EntryBufferBytes);
+        if (filled == 0)
+            return;
+        if (filled < 0 && errno == EINTR)
+            continue;
+        // A reading cut short (a share gone, the folder removed meanwhile)
+        // would list part of the folder as if it were all of it.
+        if (filled < 0)
+            throw EInOutError::fromErrno(errno);
         for (ssize_t at = 0; at < filled;) {
             const auto *entry = reinterpret_cast<const dirent64 *>(buffer.get() + at);
             visit(entry);
             at += entry->d_reclen;
         }
+        if (s_batchHook)
+            s_batchHook();
     }
 }
 
@@ -464,6 +479,13 @@ QStringList listSubfolders(ScannedNames &names, Qt::CaseSensitivity volumeCase, 
 }
 
 } // namespace
+
+ReadBatchHook::ReadBatchHook(std::function<void()> hook) : m_previous(std::exchange(s_batchHook, std::move(hook))) { }
+
+ReadBatchHook::~ReadBatchHook()
+{
+    s_batchHook = std::move(m_previous);
+}
 
 FileNameList readFileList(const QString &folder, const QString &mask, const QLocale &locale)
 {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The file list of a folder for a mask: every entry that is not a folder
@@ -17,9 +18,12 @@
 // stands twice, side by side. Each item is the name decoded without loss
 // (decodeFileName()) with its control characters as displayName() shows
 // them, sorted by NameOrder for locale; names that compare equal keep the order
-// of their bytes. A folder that cannot be read gives an empty list, no error. A
-// folder whose names hold more than 4 G bytes in all cannot be listed:
-// EOutOfResources ("Impossible d'insérer une ligne").
+// of their bytes. A folder that cannot be opened for reading gives an empty
+// list, no error; one whose reading fails once opened (a share gone, the
+// folder removed meanwhile) throws EInOutError with the system's error, so
+// that no list ever holds part of a folder. A folder whose names hold more
+// than 4 G bytes in all cannot be listed: EOutOfResources ("Impossible
+// d'insérer une ligne").
 FileNameList readFileList(const QString &folder, const QString &mask, const QLocale &locale = QLocale());
 
 // The subfolders of a folder for the folder list: folders and links to
@@ -27,8 +31,9 @@ FileNameList readFileList(const QString &folder, const QString &mask, const QLoc
 // volume, of names that compare equal only the first by bytes is kept; on a
 // case-sensitive one "Docs" and "docs" are two folders and both stay, side by
 // side in the order of their bytes. The names are returned as they are on
-// disk, decoded without loss (see displayName() for showing them). A folder that cannot be read
-// has no subfolders; names beyond 4 G bytes as for readFileList().
+// disk, decoded without loss (see displayName() for showing them). A folder that cannot be
+// opened has no subfolders; a reading that fails and names beyond 4 G bytes
+// throw as for readFileList().
 QStringList readSubfolders(const QString &folder, Qt::CaseSensitivity volumeCase, const QLocale &locale = QLocale());
 
 // Both lists from one reading of the folder, each as the functions above give
@@ -40,3 +45,19 @@ struct FolderLists
 };
 FolderLists readFolderLists(const QString &folder, bool subfolders, const std::optional<QString> &mask,
                             Qt::CaseSensitivity volumeCase, const QLocale &locale);
+
+// For tests, while one lives: hook runs on the reading thread after each
+// batch of entries the system hands over, so that a test can make a folder
+// fail half way through its reading. The hook it stood in for comes back
+// when it ends.
+class ReadBatchHook
+{
+public:
+    explicit ReadBatchHook(std::function<void()> hook);
+    ~ReadBatchHook();
+    ReadBatchHook(const ReadBatchHook &) = delete;
+    ReadBatchHook &operator=(const ReadBatchHook &) = delete;
+
+private:
+    std::function<void()> m_previous;
+};

@@ -2,6 +2,7 @@
 #include "browse/core/FolderReader.h"
 
 #include "browse/core/NameOrder.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/FileNames.h"
 
 #include "tests/support/Unprivileged.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -473,6 +475,43 @@ private Q_SLOTS:
         QVERIFY(readFileList(missing, u"*.*"_s).isEmpty());
         QVERIFY(readSubfolders(missing, Qt::CaseSensitive).isEmpty());
         QVERIFY(readFileList(m_masks + u"/README"_s, u"*.*"_s).isEmpty());
+    }
+
+    // A folder removed after its first batch of entries was read: the system
+    // fails the next batch, and the reading is an error, not the part read.
+    void readingCutShort_data()
+    {
+        QTest::addColumn<bool>("subfolders");
+        QTest::addColumn<std::optional<QString>>("mask");
+        QTest::newRow("file list") << false << std::optional(u"*.*"_s);
+        QTest::newRow("subfolders") << true << std::optional<QString>();
+        QTest::newRow("both") << true << std::optional(u"*.txt"_s);
+    }
+
+    void readingCutShort()
+    {
+        QFETCH(bool, subfolders);
+        QFETCH(std::optional<QString>, mask);
+        const QString folder = m_root.filePath(u"removed-while-read"_s);
+        QVERIFY(QDir().mkdir(folder));
+        // More entries than one batch holds.
+        constexpr int Count = 4000;
+        for (int i = 0; i < Count; ++i)
+            makeFile(folder, "fichier-" + QByteArray::number(i) + ".txt");
+        makeFolder(folder, "dossier");
+        int batches = 0;
+        const ReadBatchHook removeFolder([&] {
+            if (++batches == 1)
+                QVERIFY(QDir(folder).removeRecursively());
+        });
+        try {
+            readFolderLists(folder, subfolders, mask, Qt::CaseSensitive, QLocale::c());
+            QFAIL("the reading cut short gave a list");
+        } catch (const EInOutError &error) {
+            QCOMPARE(error.ErrorCode(), 2);
+            QCOMPARE(error.Message(), Messages::fileNotFound());
+        }
+        QCOMPARE(batches, 1);
     }
 
     // What cannot be read gives nothing and no error; as root every folder can
