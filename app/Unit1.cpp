@@ -45,10 +45,9 @@ void TForm1::SpeedButton1Click(QObject *)
 {
     Edit1->setWidth(toScreen(WideMaskBox));
     FileListBox1->setMask(Edit1->text());
-    static const QStringList entryMasks{u"*.*"_s, u"*.txt"_s, u"*.exe"_s};
-    const qsizetype entry = entryMasks.indexOf(Edit1->text());
+    const int entry = FilterComboBox1->entryOfMask(Edit1->text());
     if (entry >= 0)
-        FilterComboBox1->selectEntry(int(entry));
+        FilterComboBox1->selectEntry(entry);
 }
 
 void TForm1::FilterComboBox1Change(QObject *)

@@ -31,6 +31,8 @@ public:
     QString Mask() const;
     // Shows entry index without setting the mask or raising OnChange.
     void selectEntry(int index);
+    // The first entry whose mask is exactly mask, or -1.
+    int entryOfMask(const QString &mask) const { return int(m_masks.indexOf(mask)); }
 
     TNotifyEvent OnChange;
     TNotifyEvent getOnChange() const { return OnChange; }

@@ -38,7 +38,7 @@ QStringList sorted(QStringList names)
 class MaskWindow
 {
 public:
-    MaskWindow()
+    explicit MaskWindow(const QString &layout = u":/app/Unit1.json"_s)
     {
         for (const QString &name : AllNames) {
             QFile file(m_dir.filePath(name));
@@ -46,7 +46,7 @@ public:
                 qFatal("cannot create %s", qPrintable(file.fileName()));
         }
         QDir::setCurrent(m_dir.path());
-        m_form = std::make_unique<TForm1>();
+        m_form = std::make_unique<TForm1>(layout);
         m_reads = std::make_unique<QSignalSpy>(m_form->FileListBox1, &TFileListBox::itemsRead);
         m_form->show();
         m_form->activateWindow();
@@ -173,6 +173,8 @@ private Q_SLOTS:
     void okButtonLeavesTheFocusInTheBox();
     void typedMaskIsWrittenByTextButton();
     void typedMaskIsPrinted();
+    void okSelectsTheEntryOfTheStoredFilter_data();
+    void okSelectsTheEntryOfTheStoredFilter();
 
 private:
     std::optional<WindowFixture> m_fixture;
@@ -438,6 +440,42 @@ void TestMask::typedMaskIsPrinted()
     QVERIFY2(printed.contains(u"b.exe"_s), qPrintable(printed.join(u' ')));
     QVERIFY(!printed.contains(u"a.txt"_s));
     QVERIFY(!printed.contains(u"c.doc"_s));
+}
+
+// "Ok" selects the file-type entry whose mask is the text typed, as the
+// stored layout lists them: here in another order, with another mask.
+void TestMask::okSelectsTheEntryOfTheStoredFilter_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("entry");
+    QTest::newRow("middle entry") << u"*.*"_s << 1;
+    QTest::newRow("last entry") << u"*.txt"_s << 2;
+    QTest::newRow("no entry: the previous stays") << u"*.exe"_s << 0;
+}
+
+void TestMask::okSelectsTheEntryOfTheStoredFilter()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, entry);
+    QFile stored(u":/app/Unit1.json"_s);
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    const QByteArray filter = "Tous les fichiers (*.*)|*.*|Fichiers texte (*.txt)|*.txt|Applications (*.exe)|*.exe";
+    QByteArray layout = stored.readAll();
+    QVERIFY(layout.contains(filter));
+    layout.replace(filter, "Documents (*.doc)|*.doc|Tous les fichiers (*.*)|*.*|Fichiers texte (*.txt)|*.txt");
+    QTemporaryDir layoutFolder;
+    QFile changed(layoutFolder.filePath(u"Unit1.json"_s));
+    QVERIFY(changed.open(QIODevice::WriteOnly));
+    QCOMPARE(changed.write(layout), layout.size());
+    changed.close();
+
+    MaskWindow window(changed.fileName());
+    QVERIFY(window.ready());
+    window.run(u"click Edit1"_s);
+    window.run(u"type "_s + typed);
+    window.run(u"click SpeedButton1"_s);
+    QCOMPARE(window.form().FileListBox1->Mask(), typed);
+    QCOMPARE(window.form().FilterComboBox1->currentIndex(), entry);
 }
 
 QTEST_MAIN(TestMask)
