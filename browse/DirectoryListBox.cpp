@@ -12,6 +12,7 @@
 #include "browse/ListPicture.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileNames.h"
+#include "platform/Guard.h"
 #include "platform/Label.h"
 #include "platform/ScreenScale.h"
 

@@ -7,6 +7,7 @@
 #include "browse/OpenedListKeys.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileNames.h"
+#include "platform/Guard.h"
 #include "platform/ScreenScale.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 #include "browse/FileListBox.h"
 #include "browse/OpenedListKeys.h"
 #include "platform/core/Exceptions.h"
+#include "platform/Guard.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,10 +2,9 @@
 #include "platform/Application.h"
 
 #include "platform/Accessible.h"
-#include "platform/core/ErrorText.h"
 #include "platform/core/Exceptions.h"
 #include "platform/Form.h"
-#include "platform/MessageBox.h"
+#include "platform/Guard.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -20,13 +19,6 @@ using namespace Qt::StringLiterals;
 TApplication *Application = nullptr;
 
 namespace {
-
-QString messageOf(const std::exception &error)
-{
-    if (const auto *e = dynamic_cast<const Exception *>(&error))
-        return e->Message();
-    return QString::fromLocal8Bit(error.what());
-}
 
 struct HeldMessage
 {
@@ -109,12 +101,14 @@ TApplication::~TApplication()
     delete m_mainForm;
     if (Application == this)
         Application = nullptr;
+    setErrorBoxTitle(QString());
 }
 
 void TApplication::setTitle(const QString &title)
 {
     m_title = title;
     QGuiApplication::setApplicationDisplayName(title);
+    setErrorBoxTitle(title);
 }
 
 void TApplication::setIcon(const QIcon &icon)
@@ -128,7 +122,7 @@ int TApplication::Run(const std::function<void()> &setUp)
     try {
         setUp();
     } catch (const std::exception &error) {
-        MessageBox::critical(nullptr, m_title, errorBoxText(messageOf(error)));
+        showErrorBox(error);
         return 1;
     }
     if (!m_mainForm)
@@ -142,40 +136,4 @@ int TApplication::Run(const std::function<void()> &setUp)
 void loadFontDatabase()
 {
     QFontDatabase::families();
-}
-
-void TApplication::ShowException(const std::exception &error)
-{
-    if (dynamic_cast<const EAbort *>(&error))
-        return;
-    MessageBox::critical(QApplication::activeWindow(), m_title, errorBoxText(messageOf(error)));
-}
-
-void TApplication::guard(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const std::exception &error) {
-        ShowException(error);
-    }
-}
-
-void guardAction(const std::function<void()> &action)
-{
-    if (Application) {
-        Application->guard(action);
-        return;
-    }
-    try {
-        action();
-    } catch (const EAbort &) {
-    } catch (const std::exception &error) {
-        MessageBox::critical(QApplication::activeWindow(), QString(), errorBoxText(messageOf(error)));
-    }
-}
-
-void fireEvent(const TNotifyEvent &event, QObject *sender)
-{
-    if (event)
-        guardAction([&] { event(sender); });
 }

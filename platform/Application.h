@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QString>
 
-#include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -20,8 +19,9 @@ class TForm;
 // ends with exit code 1, instead of Qt's abort. Call once, first.
 std::unique_ptr<QApplication> openApplication(char *programName);
 
-// The application object: title, icon, main window, message loop and the
-// default display of failures. One per process, reachable as Application.
+// The application object: title (also the caption of the error box),
+// icon, main window and message loop. One per process, reachable as
+// Application.
 class TApplication : public QObject
 {
     Q_OBJECT
@@ -49,15 +49,9 @@ public:
     }
 
     // Runs set-up (title, forms), shows the main window and runs the message
-    // loop. A failure during set-up is shown in a box of its own and gives 1.
+    // loop. A failure during set-up is shown in the error box (Guard.h) and
+    // gives 1.
     int Run(const std::function<void()> &setUp);
-
-    // Shows a failure in the error box: its message with the period rule, the
-    // title as caption, a stop icon and one OK button.
-    void ShowException(const std::exception &error);
-
-    // Runs an action of the user and shows any failure it raises.
-    void guard(const std::function<void()> &action);
 
 private:
     QString m_title;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Buttons.h"
 
+#include "platform/Guard.h"
 #include "platform/ScreenScale.h"
 
-#include <QApplication>
 #include <qdrawutil.h>
 #include <QKeyEvent>
 #include <QPainter>
@@ -75,20 +75,4 @@ void TBitBtn::updateIcon()
     // The layout's pixels grow with the screen's logical resolution; the device pixel ratio
     // does the rest.
     setIconSize(toScreen(cell.size()));
-}
-
-void releaseButtonsLeftDown()
-{
-    QMetaObject::invokeMethod(
-        qApp,
-        [] {
-            if (QGuiApplication::mouseButtons() != Qt::NoButton)
-                return;
-            const QList<QWidget *> widgets = QApplication::allWidgets();
-            for (QWidget *widget : widgets) {
-                if (auto *button = qobject_cast<QAbstractButton *>(widget); button && button->isDown())
-                    button->setDown(false);
-            }
-        },
-        Qt::QueuedConnection);
 }

@@ -62,10 +62,3 @@ private:
     Renditions m_glyphs;
     int m_numGlyphs = 1;
 };
-
-// A modal box that opens while a mouse press is on its way to a button (the
-// press moved the focus, and leaving the old control failed) takes the
-// release: the button would then stay drawn down. Called as such a box
-// closes, lets go of every button still down once the press has arrived,
-// without a click.
-void releaseButtonsLeftDown();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Edit.h"
 
+#include "platform/Guard.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QMouseEvent>

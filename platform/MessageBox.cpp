@@ -1,7 +1,33 @@
 // SPDX-License-Identifier: MIT
 #include "platform/MessageBox.h"
 
-#include "platform/Buttons.h"
+#include <QAbstractButton>
+#include <QApplication>
+
+namespace {
+
+// A modal box that opens while a mouse press is on its way to a button (the
+// press moved the focus, and leaving the old control failed) takes the
+// release: the button would then stay drawn down. Called as such a box
+// closes, lets go of every button still down once the press has arrived,
+// without a click.
+void releaseButtonsLeftDown()
+{
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+            if (QGuiApplication::mouseButtons() != Qt::NoButton)
+                return;
+            const QList<QWidget *> widgets = QApplication::allWidgets();
+            for (QWidget *widget : widgets) {
+                if (auto *button = qobject_cast<QAbstractButton *>(widget); button && button->isDown())
+                    button->setDown(false);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
 
 std::optional<QMessageBox::StandardButton> MessageBox::s_autoAnswer;
 QString MessageBox::s_lastTitle;

@@ -33,7 +33,7 @@ fi
 # only towards a Qt slot (&QSomething::slot), which cannot throw.
 found=$(git ls-files -z -- 'platform/*.cpp' 'platform/*.h' 'browse/*.cpp' 'browse/*.h' 'listing/*.cpp' \
     'listing/*.h' 'app/*.cpp' 'app/*.h' | xargs -0 grep -nE '(^|[^A-Za-z_])connect\(' 2>/dev/null \
-    | grep -vE '^platform/Control\.h:.*QObject::connect\(sender, signal, context,' \
+    | grep -vE '^platform/Guard\.h:.*QObject::connect\(sender, signal, context,' \
     | grep -vE 'connect\([^;]*, &Q[A-Za-z]+::[A-Za-z]+\);' || true)
 if [[ -n $found ]]; then
     breach 'connect outside connectGuarded' <<<"$found"
