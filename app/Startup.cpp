@@ -5,6 +5,7 @@
 #include "assets/NorvaleAssets.h"
 #include "browse/core/CurrentFolder.h"
 #include "browse/FileListBox.h"
+#include "browse/FolderReadAhead.h"
 #include "platform/Application.h"
 #include "platform/core/Exceptions.h"
 #include "platform/Worker.h"
@@ -48,11 +49,11 @@ int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
     TApplication app;
     // The font database is filled on another worker.
     WorkerTask<void> fonts(loadFontDatabase);
-    const int exitCode = app.Run([&app, &layoutResource] {
+    const int exitCode = app.Run([&app, &layoutResource, &readAhead] {
         initNorvaleAssets();
         app.setIcon(QIcon(u":/assets/mainicon.ico"_s));
         app.setTitle(u"Norvale"_s);
-        TForm1 *form = app.CreateForm<TForm1>(layoutResource);
+        TForm1 *form = app.CreateForm<TForm1>(layoutResource, readAhead ? &*readAhead : nullptr);
         form->setCaption(app.Title());
     });
     // Qt's font database must not be filled while the application object

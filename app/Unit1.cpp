@@ -20,20 +20,17 @@ constexpr int NarrowMaskBox = 137;
 
 } // namespace
 
-const ComponentRegistry &norvaleComponents()
+ComponentRegistry norvaleComponents(FolderReadAhead *readAhead)
 {
-    static const ComponentRegistry registry = [] {
-        ComponentRegistry r;
-        registerStandardComponents(r);
-        registerFileControls(r);
-        return r;
-    }();
+    ComponentRegistry registry;
+    registerStandardComponents(registry);
+    registerFileControls(registry, readAhead);
     return registry;
 }
 
-TForm1::TForm1(const QString &layoutResource)
+TForm1::TForm1(const QString &layoutResource, FolderReadAhead *readAhead)
 {
-    loadLayout(layoutResource, norvaleComponents());
+    loadLayout(layoutResource, norvaleComponents(readAhead));
 }
 
 void TForm1::Edit1Change(QObject *)

@@ -17,6 +17,7 @@
 using namespace Qt::StringLiterals;
 
 class ComponentRegistry;
+class FolderReadAhead;
 
 // The program's only window. Its components come from the stored layout
 // (Unit1.json); the loader fills each field of the component's name and binds
@@ -43,7 +44,9 @@ class TForm1 : public TForm
 
 public:
     // Builds the window from the layout resource; tests may pass another.
-    explicit TForm1(const QString &layoutResource = u":/app/Unit1.json"_s);
+    // With readAhead, the folder list and the file list take their first
+    // read from it; it must outlive the construction.
+    explicit TForm1(const QString &layoutResource = u":/app/Unit1.json"_s, FolderReadAhead *readAhead = nullptr);
 
     TDriveComboBox *DriveComboBox1 = nullptr;
     TDirectoryListBox *DirectoryListBox1 = nullptr;
@@ -69,5 +72,6 @@ public:
     Q_INVOKABLE void BitBtn2Click(QObject *Sender);
 };
 
-// Every component class that the window's layout may name.
-const ComponentRegistry &norvaleComponents();
+// Every component class that the window's layout may name, the lists asking
+// readAhead when there is one.
+ComponentRegistry norvaleComponents(FolderReadAhead *readAhead = nullptr);

@@ -8,6 +8,7 @@
 #include "browse/core/Volumes.h"
 #include "browse/FileListBox.h"
 #include "browse/FixedHeightDelegate.h"
+#include "browse/FolderReadAhead.h"
 #include "browse/FolderWork.h"
 #include "browse/ListPicture.h"
 #include "platform/core/Exceptions.h"
@@ -128,8 +129,9 @@ void TDirectoryListBox::setItemHeight(int height)
 
 void TDirectoryListBox::Loaded()
 {
-    // The read-ahead is of the folder the program started in.
-    std::optional<FolderVisit> visit = FolderReadAhead::takeSubfolders(m_directory);
+    std::optional<FolderVisit> visit;
+    if (m_readAhead)
+        visit = std::exchange(m_readAhead, nullptr)->takeSubfolders(m_directory);
     if (!visit)
         visit = readOnWorker(m_directory, {true, std::nullopt, QLocale()});
     showEntries(*visit);

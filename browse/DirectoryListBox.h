@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QListView>
 
+class FolderReadAhead;
 class TFileListBox;
 class TLabel;
 
@@ -71,6 +72,9 @@ public:
 
     const QList<FolderEntry> &Entries() const { return m_model.entries(); }
 
+    // The read-ahead that Loaded() asks for its folder's subfolders before
+    // reading them; its owner keeps it until then.
+    void askReadAhead(FolderReadAhead *readAhead) { m_readAhead = readAhead; }
     void Loaded() override;
 
 Q_SIGNALS:
@@ -95,6 +99,7 @@ private:
     Qt::CaseSensitivity m_case = Qt::CaseSensitive;
     TLabel *m_label = nullptr;
     TFileListBox *m_fileList = nullptr;
+    FolderReadAhead *m_readAhead = nullptr;
     int m_itemHeight = 16;
     // On screen: the height scaled as the window is.
     int m_rowHeight = 16;

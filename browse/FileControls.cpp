@@ -9,10 +9,18 @@
 
 using namespace Qt::StringLiterals;
 
-void registerFileControls(ComponentRegistry &registry)
+void registerFileControls(ComponentRegistry &registry, FolderReadAhead *readAhead)
 {
     registry.add<TDriveComboBox>(u"TDriveComboBox"_s);
-    registry.add<TDirectoryListBox>(u"TDirectoryListBox"_s);
-    registry.add<TFileListBox>(u"TFileListBox"_s);
+    registry.add(u"TDirectoryListBox"_s, [readAhead] {
+        auto *list = new TDirectoryListBox();
+        list->askReadAhead(readAhead);
+        return list;
+    });
+    registry.add(u"TFileListBox"_s, [readAhead] {
+        auto *list = new TFileListBox();
+        list->askReadAhead(readAhead);
+        return list;
+    });
     registry.add<TFilterComboBox>(u"TFilterComboBox"_s);
 }

@@ -2,7 +2,9 @@
 #pragma once
 
 class ComponentRegistry;
+class FolderReadAhead;
 
 // The drive selector, the folder list, the file list and the file-type list,
-// for layouts that name them.
-void registerFileControls(ComponentRegistry &registry);
+// for layouts that name them. With readAhead, the lists ask it for their
+// first read (FolderReadAhead.h); it must outlive the layout's loading.
+void registerFileControls(ComponentRegistry &registry, FolderReadAhead *readAhead = nullptr);

@@ -3,72 +3,13 @@
 
 #include "browse/core/CurrentFolder.h"
 #include "browse/core/FolderPath.h"
-#include "browse/core/FolderReader.h"
 #include "browse/core/Volumes.h"
 #include "browse/FixedHeightDelegate.h"
+#include "browse/FolderReadAhead.h"
 #include "browse/FolderWork.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileNames.h"
 #include "platform/ScreenScale.h"
-
-namespace {
-
-FolderReadAhead *s_readAhead = nullptr;
-
-} // namespace
-
-FolderReadAhead::FolderReadAhead(const QString &folder, const QString &mask)
-    : m_folder(folder), m_mask(mask), m_read([folder, mask, locale = QLocale()] {
-          return readFolder(folder, {true, mask, locale});
-      })
-{
-    s_readAhead = this;
-}
-
-FolderReadAhead::~FolderReadAhead()
-{
-    if (s_readAhead == this)
-        s_readAhead = nullptr;
-    // Never asked for: a start folder that does not answer must not keep
-    // the program from ending.
-    if (!m_filesSpent && !m_subfoldersSpent)
-        m_read.abandon();
-}
-
-FolderVisit &FolderReadAhead::visit()
-{
-    if (!m_visit && !m_failure) {
-        try {
-            m_visit = m_read.result();
-        } catch (...) {
-            m_failure = std::current_exception();
-        }
-    }
-    if (m_failure)
-        std::rethrow_exception(m_failure);
-    return *m_visit;
-}
-
-std::optional<FileNameList> FolderReadAhead::takeFiles(const QString &folder, const QString &mask)
-{
-    if (!s_readAhead || s_readAhead->m_filesSpent)
-        return std::nullopt;
-    s_readAhead->m_filesSpent = true;
-    if (folder != s_readAhead->m_folder || mask != s_readAhead->m_mask)
-        return std::nullopt;
-    return std::move(s_readAhead->visit().files);
-}
-
-std::optional<FolderVisit> FolderReadAhead::takeSubfolders(const QString &folder)
-{
-    if (!s_readAhead || s_readAhead->m_subfoldersSpent)
-        return std::nullopt;
-    s_readAhead->m_subfoldersSpent = true;
-    if (folder != s_readAhead->m_folder)
-        return std::nullopt;
-    FolderVisit &visit = s_readAhead->visit();
-    return FolderVisit{visit.folder, visit.caseSensitivity, std::move(visit.subfolders), std::nullopt};
-}
 
 void FileNameModel::setNames(FileNameList names)
 {
@@ -162,9 +103,9 @@ void TFileListBox::readFiles()
 {
     if (!m_created)
         return;
-    // The read-ahead is of the folder the program started in, which is
-    // still the current directory.
-    std::optional<FileNameList> names = FolderReadAhead::takeFiles(m_directory, m_mask);
+    std::optional<FileNameList> names;
+    if (m_readAhead)
+        names = std::exchange(m_readAhead, nullptr)->takeFiles(m_directory, m_mask);
     if (!names)
         names = visitOnWorker([folder = m_directory] { return openFolder(folder); }, request()).files;
     showNames(std::move(*names));

@@ -5,12 +5,10 @@
 #include "browse/core/FolderVisit.h"
 #include "platform/Control.h"
 #include "platform/UniformRowView.h"
-#include "platform/Worker.h"
 
 #include <QAbstractListModel>
 
-#include <exception>
-#include <optional>
+class FolderReadAhead;
 
 using namespace Qt::StringLiterals;
 
@@ -33,40 +31,6 @@ public:
 
 private:
     FileNameList m_names;
-};
-
-// A folder's file list for a mask and its subfolders, read ahead on a worker
-// thread in one reading, so that start-up builds the window meanwhile. The
-// first file list and the first folder list read while this lives each take
-// their part when it is of the same folder (and mask), and read for
-// themselves otherwise; either way that part is then spent. A read that no
-// list asked for is dropped, not waited for, when this goes. One at a time.
-class FolderReadAhead
-{
-public:
-    FolderReadAhead(const QString &folder, const QString &mask);
-    ~FolderReadAhead();
-    FolderReadAhead(const FolderReadAhead &) = delete;
-    FolderReadAhead &operator=(const FolderReadAhead &) = delete;
-
-    // The names read ahead for folder and mask, if they are what the pending
-    // read-ahead holds; throws what the read threw.
-    static std::optional<FileNameList> takeFiles(const QString &folder, const QString &mask);
-    // The subfolders read ahead for folder, with its volume's case, in the
-    // same way.
-    static std::optional<FolderVisit> takeSubfolders(const QString &folder);
-
-private:
-    // The read's result, waited for by the first list that takes a part.
-    FolderVisit &visit();
-
-    QString m_folder;
-    QString m_mask;
-    WorkerTask<FolderVisit> m_read;
-    std::optional<FolderVisit> m_visit;
-    std::exception_ptr m_failure;
-    bool m_filesSpent = false;
-    bool m_subfoldersSpent = false;
 };
 
 // The file list: the names of the files of its folder that match its mask,
@@ -106,6 +70,9 @@ public:
     // The items, in list order; reading them changes nothing.
     const FileNameList &Items() const { return m_model.names(); }
 
+    // The read-ahead that the first read asks for its folder's names before
+    // reading them; its owner keeps it until then.
+    void askReadAhead(FolderReadAhead *readAhead) { m_readAhead = readAhead; }
     void Loaded() override;
 
 Q_SIGNALS:
@@ -119,6 +86,7 @@ private:
     FileNameModel m_model;
     QString m_mask = defaultMask();
     QString m_directory;
+    FolderReadAhead *m_readAhead = nullptr;
     int m_itemHeight = 13;
     // On screen: the height scaled as the window is.
     int m_rowHeight = 13;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QObject;
 class QWidget;
@@ -22,8 +23,11 @@ public:
     template <class T>
     void add(const QString &className)
     {
-        m_factories.insert(className, [] { return new T(); });
+        add(className, [] { return new T(); });
     }
+    // A class whose components are made by factory, for a window that hands
+    // them something of its own.
+    void add(const QString &className, Factory factory) { m_factories.insert(className, std::move(factory)); }
     QObject *create(const QString &className) const;
 
 private:

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The file list's reading on a worker thread: the busy pointer during a long
-// read, and the start-up read-ahead taken by the first read only, one reading
-// for the folder list too; a long list laid out and scrolled row by row.
+// read, a read cut short that changes nothing, and the start-up read-ahead
+// taken by the first read only, one reading for the folder list too; a long
+// list laid out and scrolled row by row.
 
+#include "browse/core/FolderReader.h"
 #include "browse/DirectoryListBox.h"
 #include "browse/FileListBox.h"
+#include "browse/FolderReadAhead.h"
+#include "platform/core/Exceptions.h"
 #include "platform/Worker.h"
 
 #include <QApplication>
@@ -43,10 +47,12 @@ class TestFileListBox : public QObject
     std::atomic<int> readsStarted = 0;
     std::optional<worker::StartHook> countReads;
 
-    // A list of the current folder, read as when its window is created.
-    std::unique_ptr<TFileListBox> createdList()
+    // A list of the current folder, read as when its window is created,
+    // asking readAhead first when there is one.
+    std::unique_ptr<TFileListBox> createdList(FolderReadAhead *readAhead = nullptr)
     {
         auto list = std::make_unique<TFileListBox>();
+        list->askReadAhead(readAhead);
         list->Loaded();
         return list;
     }
@@ -78,6 +84,8 @@ private Q_SLOTS:
     {
         QFile::remove(folder.filePath(u"nouveau.txt"_s));
         QDir(folder.path()).rmdir(u"sous-dossier"_s);
+        // A read given up must not count in the next case.
+        QTRY_COMPARE(worker::running(), 0);
     }
 
     void longReadShowsTheBusyPointer()
@@ -93,6 +101,26 @@ private Q_SLOTS:
         QCOMPARE(shapeWhileBusy, Qt::WaitCursor);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QCOMPARE(namesOf(*list), QStringList{u"lisez-moi.txt"_s});
+    }
+
+    // A folder removed while it is read again: the read is an error, and
+    // the list keeps every name it showed rather than the part read.
+    void readingCutShortKeepsTheNamesShown()
+    {
+        const QString removed = otherFolder.filePath(u"retire"_s);
+        QVERIFY(QDir().mkdir(removed));
+        // More names than one batch of the reading holds.
+        constexpr int Count = 4000;
+        for (int i = 0; i < Count; ++i) {
+            QFile file(removed + u"/fichier-%1.txt"_s.arg(i));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QDir::setCurrent(removed));
+        const auto list = createdList();
+        QCOMPARE(list->Items().size(), Count);
+        const ReadBatchHook removeFolder([&removed] { QDir(removed).removeRecursively(); });
+        QVERIFY_THROWS_EXCEPTION(EInOutError, list->setMask(u"*.txt"_s));
+        QCOMPARE(list->Items().size(), Count);
     }
 
     void readAheadServesTheFirstReadOfItsFolderAndMask_data()
@@ -113,14 +141,16 @@ private Q_SLOTS:
         std::unique_ptr<TFileListBox> first;
         std::unique_ptr<TFileListBox> second;
         {
-            const FolderReadAhead readAhead(sameFolder ? QDir::currentPath() : otherFolder.path(), mask);
-            first = createdList();
+            FolderReadAhead readAhead(sameFolder ? QDir::currentPath() : otherFolder.path(), mask);
+            first = createdList(&readAhead);
             // Spent: a later list reads the folder as it is now.
             QFile added(folder.filePath(u"nouveau.txt"_s));
             QVERIFY(added.open(QIODevice::WriteOnly));
-            second = createdList();
+            second = createdList(&readAhead);
         }
-        // Counted once every read, the read-ahead's too, has ended.
+        // Counted once every read, the read-ahead's too, has ended: one that
+        // no list took is given up when it goes, and ends on its own.
+        QTRY_COMPARE(worker::running(), 0);
         QCOMPARE(readsStarted, reads + 1);
         QCOMPARE(namesOf(*first), (QStringList{u"lisez-moi.txt"_s, u"rapport.doc"_s, u"setup.exe"_s}));
         QVERIFY(namesOf(*second).contains(u"nouveau.txt"_s));
@@ -134,10 +164,11 @@ private Q_SLOTS:
         std::unique_ptr<TDirectoryListBox> folders;
         std::unique_ptr<TFileListBox> files;
         {
-            const FolderReadAhead readAhead(QDir::currentPath(), TFileListBox::defaultMask());
+            FolderReadAhead readAhead(QDir::currentPath(), TFileListBox::defaultMask());
             folders = std::make_unique<TDirectoryListBox>();
+            folders->askReadAhead(&readAhead);
             folders->Loaded();
-            files = createdList();
+            files = createdList(&readAhead);
         }
         QCOMPARE(readsStarted, 1);
         QCOMPARE(folders->Entries().constLast().text, u"sous-dossier"_s);

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#include "browse/FolderReadAhead.h"
+
+#include <utility>
+
+FolderReadAhead::FolderReadAhead(const QString &folder, const QString &mask)
+    : m_folder(folder), m_mask(mask), m_read([folder, mask, locale = QLocale()] {
+          return readFolder(folder, {true, mask, locale});
+      })
+{ }
+
+FolderVisit &FolderReadAhead::visit()
+{
+    if (!m_visit && !m_failure) {
+        try {
+            m_visit = m_read.result();
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+    }
+    if (m_failure)
+        std::rethrow_exception(m_failure);
+    return *m_visit;
+}
+
+std::optional<FileNameList> FolderReadAhead::takeFiles(const QString &folder, const QString &mask)
+{
+    if (folder != m_folder || mask != m_mask)
+        return std::nullopt;
+    return std::exchange(visit().files, std::nullopt);
+}
+
+std::optional<FolderVisit> FolderReadAhead::takeSubfolders(const QString &folder)
+{
+    if (folder != m_folder)
+        return std::nullopt;
+    FolderVisit &read = visit();
+    if (!read.subfolders)
+        return std::nullopt;
+    return FolderVisit{read.folder, read.caseSensitivity, std::exchange(read.subfolders, std::nullopt), std::nullopt};
+}
