@@ -2,8 +2,8 @@
 #include "listing/core/SaveListing.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileNames.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -87,7 +87,7 @@ bool writeContent(int fd, const QByteArray &bytes)
 // Rewrites the existing file at path: its content changes, nothing else.
 void writeInPlace(const QString &path, const QByteArray &bytes, const std::function<bool()> &keep)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(encodeFileName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         throw EFCreateError(Messages::cannotCreateFile(path));
     if (!keep()) {
@@ -138,7 +138,7 @@ bool replaceFile(const QString &path, const QByteArray &bytes, const SaveTarget 
 
 SaveTarget inspectTarget(const QString &path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = encodeFileName(path);
     SaveTarget target;
     struct stat status;
     target.symbolicLink = ::lstat(native.constData(), &status) == 0 && S_ISLNK(status.st_mode);
@@ -154,7 +154,7 @@ SaveTarget inspectTarget(const QString &path)
     target.group = status.st_gid;
     target.mode = status.st_mode & 07777;
     target.extendedAttributes = ::listxattr(native.constData(), nullptr, 0) > 0;
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const QByteArray folder = encodeFileName(QFileInfo(path).absolutePath());
     target.folderWritable = ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
     return target;
 }
