@@ -46,8 +46,22 @@ constexpr std::array<QRgb, 16> Vga = {
 };
 
 enum Vga : std::uint8_t {
-    Black, Maroon, Green, Olive, Navy, Purple, Teal, Silver,
-    Grey, Red, Lime, Yellow, Blue, Fuchsia, Aqua, White,
+    Black,
+    Maroon,
+    Green,
+    Olive,
+    Navy,
+    Purple,
+    Teal,
+    Silver,
+    Grey,
+    Red,
+    Lime,
+    Yellow,
+    Blue,
+    Fuchsia,
+    Aqua,
+    White,
 };
 
 constexpr int PixelsPerMetre = 3780; // 96 dots per inch
@@ -56,29 +70,47 @@ constexpr int PixelsPerMetre = 3780; // 96 dots per inch
 std::uint8_t paletteIndex(char c, std::uint8_t background)
 {
     switch (c) {
-    case '.': return background;
-    case 'K': return Black;
-    case 'r': return Maroon;
-    case 'g': return Green;
-    case 'y': return Olive;
-    case 'n': return Navy;
-    case 'p': return Purple;
-    case 't': return Teal;
-    case 'S': return Silver;
-    case 'G': return Grey;
-    case 'R': return Red;
-    case 'L': return Lime;
-    case 'Y': return Yellow;
-    case 'B': return Blue;
-    case 'F': return Fuchsia;
-    case 'A': return Aqua;
-    case 'W': return White;
+    case '.':
+        return background;
+    case 'K':
+        return Black;
+    case 'r':
+        return Maroon;
+    case 'g':
+        return Green;
+    case 'y':
+        return Olive;
+    case 'n':
+        return Navy;
+    case 'p':
+        return Purple;
+    case 't':
+        return Teal;
+    case 'S':
+        return Silver;
+    case 'G':
+        return Grey;
+    case 'R':
+        return Red;
+    case 'L':
+        return Lime;
+    case 'Y':
+        return Yellow;
+    case 'B':
+        return Blue;
+    case 'F':
+        return Fuchsia;
+    case 'A':
+        return Aqua;
+    case 'W':
+        return White;
     }
     throw std::invalid_argument("unknown colour letter in a character map");
 }
 
 // A picture in palette indices, rows from the top.
-struct Indexed {
+struct Indexed
+{
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> pixels;
@@ -326,46 +358,50 @@ QByteArray png(const QImage &image)
 
 Indexed printerCell()
 {
-    return fromMap({
-        "....KKKKKK......",
-        "....KWWWWKK.....",
-        "....KWWWWKWK....",
-        "....KWWWWKKKK...",
-        "....KWKKKKKWK...",
-        "....KWWWWWWWK...",
-        "....KWKKKKWWK...",
-        "..KKKKKKKKKKKK..",
-        ".KWSWSWSWSWSWSK.",
-        ".KSWSWSWSWSWSWK.",
-        ".KSSSSSSSSSSRSK.",
-        ".KKKKKKKKKKKKKK.",
-        "KSSSSSSSSSSSSSSK",
-        "KSSSSSSSSSSSSSSK",
-        "KKKKKKKKKKKKKKKK",
-        "................",
-    }, Olive);
+    return fromMap(
+        {
+            "....KKKKKK......",
+            "....KWWWWKK.....",
+            "....KWWWWKWK....",
+            "....KWWWWKKKK...",
+            "....KWKKKKKWK...",
+            "....KWWWWWWWK...",
+            "....KWKKKKWWK...",
+            "..KKKKKKKKKKKK..",
+            ".KWSWSWSWSWSWSK.",
+            ".KSWSWSWSWSWSWK.",
+            ".KSSSSSSSSSSRSK.",
+            ".KKKKKKKKKKKKKK.",
+            "KSSSSSSSSSSSSSSK",
+            "KSSSSSSSSSSSSSSK",
+            "KKKKKKKKKKKKKKKK",
+            "................",
+        },
+        Olive);
 }
 
 Indexed notepadCell()
 {
-    return fromMap({
-        "...K..K..K..K...",
-        "...K..K..K..K...",
-        ".KKKKKKKKKKKKKK.",
-        ".KWKWWKWWKWWKWK.",
-        ".KWWWWWWWWWWWWK.",
-        ".KWGGGWGGGGWWWK.",
-        ".KAAAAAAAAAAAAK.",
-        ".KWWWWWWWWWWWWK.",
-        ".KWGGGGWGGGWWWK.",
-        ".KAAAAAAAAAAAAK.",
-        ".KWWWWWWWWWWWWK.",
-        ".KWGGWGGGGWWWWK.",
-        ".KAAAAAAAAAAAAK.",
-        ".KWWWWWWWWWWWWK.",
-        ".KKKKKKKKKKKKKK.",
-        "................",
-    }, Purple);
+    return fromMap(
+        {
+            "...K..K..K..K...",
+            "...K..K..K..K...",
+            ".KKKKKKKKKKKKKK.",
+            ".KWKWWKWWKWWKWK.",
+            ".KWWWWWWWWWWWWK.",
+            ".KWGGGWGGGGWWWK.",
+            ".KAAAAAAAAAAAAK.",
+            ".KWWWWWWWWWWWWK.",
+            ".KWGGGGWGGGWWWK.",
+            ".KAAAAAAAAAAAAK.",
+            ".KWWWWWWWWWWWWK.",
+            ".KWGGWGGGGWWWWK.",
+            ".KAAAAAAAAAAAAK.",
+            ".KWWWWWWWWWWWWK.",
+            ".KKKKKKKKKKKKKK.",
+            "................",
+        },
+        Purple);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -375,150 +411,166 @@ constexpr std::uint8_t ListBackground = Teal;
 
 Indexed floppyPicture()
 {
-    return fromMap({
-        "................",
-        "................",
-        "..KKKKKKKKKKKKK.",
-        ".KWWWWWWWWWWWKK.",
-        "KKKKKKKKKKKKKGK.",
-        "KSSSSSSSSSSSKGK.",
-        "KSKKKKKKKKSSKGK.",
-        "KSSSSSSSGGSSKK..",
-        "KKKKKKKKKKKKK...",
-        "................",
-        "................",
-    }, ListBackground);
+    return fromMap(
+        {
+            "................",
+            "................",
+            "..KKKKKKKKKKKKK.",
+            ".KWWWWWWWWWWWKK.",
+            "KKKKKKKKKKKKKGK.",
+            "KSSSSSSSSSSSKGK.",
+            "KSKKKKKKKKSSKGK.",
+            "KSSSSSSSGGSSKK..",
+            "KKKKKKKKKKKKK...",
+            "................",
+            "................",
+        },
+        ListBackground);
 }
 
 Indexed hardPicture()
 {
-    return fromMap({
-        "................",
-        "................",
-        "..KKKKKKKKKKKKK.",
-        ".KWWWWWWWWWWWKK.",
-        "KKKKKKKKKKKKKGK.",
-        "KSSSSSSSSSSSKGK.",
-        "KSSSSSSSSSLSKGK.",
-        "KSSSSSSSSSSSKK..",
-        "KKKKKKKKKKKKK...",
-        "................",
-        "................",
-    }, ListBackground);
+    return fromMap(
+        {
+            "................",
+            "................",
+            "..KKKKKKKKKKKKK.",
+            ".KWWWWWWWWWWWKK.",
+            "KKKKKKKKKKKKKGK.",
+            "KSSSSSSSSSSSKGK.",
+            "KSSSSSSSSSLSKGK.",
+            "KSSSSSSSSSSSKK..",
+            "KKKKKKKKKKKKK...",
+            "................",
+            "................",
+        },
+        ListBackground);
 }
 
 Indexed networkPicture()
 {
-    return fromMap({
-        "................",
-        "..KKKKKKKKKKKKK.",
-        ".KWWWWWWWWWWWKK.",
-        "KKKKKKKKKKKKKGK.",
-        "KSSSSSSSSSSSKGK.",
-        "KSSSSSSSSSLSKGK.",
-        "KSSSSSSSSSSSKK..",
-        "KKKKKKKKKKKKK...",
-        "......K.........",
-        "......K.........",
-        ".KKKKKKKKKKKKKK.",
-    }, ListBackground);
+    return fromMap(
+        {
+            "................",
+            "..KKKKKKKKKKKKK.",
+            ".KWWWWWWWWWWWKK.",
+            "KKKKKKKKKKKKKGK.",
+            "KSSSSSSSSSSSKGK.",
+            "KSSSSSSSSSLSKGK.",
+            "KSSSSSSSSSSSKK..",
+            "KKKKKKKKKKKKK...",
+            "......K.........",
+            "......K.........",
+            ".KKKKKKKKKKKKKK.",
+        },
+        ListBackground);
 }
 
 Indexed cdromPicture()
 {
-    return fromMap({
-        "...KKKKKKK......",
-        ".KKSWWWWSSKK....",
-        "KSSWWWKWWSSSK...",
-        ".KKSSWWWSSKKKKK.",
-        ".KWKKKKKKKWWWKK.",
-        "KKKKKKKKKKKKKGK.",
-        "KSSSSSSSSSSSKGK.",
-        "KSKKKKKKKSLSKGK.",
-        "KSSSSSSSSSSSKK..",
-        "KKKKKKKKKKKKK...",
-        "................",
-    }, ListBackground);
+    return fromMap(
+        {
+            "...KKKKKKK......",
+            ".KKSWWWWSSKK....",
+            "KSSWWWKWWSSSK...",
+            ".KKSSWWWSSKKKKK.",
+            ".KWKKKKKKKWWWKK.",
+            "KKKKKKKKKKKKKGK.",
+            "KSSSSSSSSSSSKGK.",
+            "KSKKKKKKKSLSKGK.",
+            "KSSSSSSSSSSSKK..",
+            "KKKKKKKKKKKKK...",
+            "................",
+        },
+        ListBackground);
 }
 
 Indexed ramPicture()
 {
-    return fromMap({
-        "................",
-        "................",
-        "KKKKKKKKKKKKKKKK",
-        "KggggggggggggggK",
-        "KgKKKgKKKgKKKggK",
-        "KgKKKgKKKgKKKggK",
-        "KggggggggggggggK",
-        "KgYgYgYgYgYgYgYK",
-        "KKKKKKKKKKKKKKKK",
-        "................",
-        "................",
-    }, ListBackground);
+    return fromMap(
+        {
+            "................",
+            "................",
+            "KKKKKKKKKKKKKKKK",
+            "KggggggggggggggK",
+            "KgKKKgKKKgKKKggK",
+            "KgKKKgKKKgKKKggK",
+            "KggggggggggggggK",
+            "KgYgYgYgYgYgYgYK",
+            "KKKKKKKKKKKKKKKK",
+            "................",
+            "................",
+        },
+        ListBackground);
 }
 
 Indexed closedFolderPicture()
 {
-    return fromMap({
-        "................",
-        "................",
-        "................",
-        "..KKKKK.........",
-        ".KWYYYYK........",
-        "KKKKKKKKKKKKKK..",
-        "KWWWWWWWWWWWWYK.",
-        "KWYYYYYYYYYYYyK.",
-        "KWYYYYYYYYYYYyK.",
-        "KWYYYYYYYYYYYyK.",
-        "KWYYYYYYYYYYYyK.",
-        "KWYYYYYYYYYYYyK.",
-        "KyyyyyyyyyyyyyK.",
-        "KKKKKKKKKKKKKKK.",
-        "................",
-    }, ListBackground);
+    return fromMap(
+        {
+            "................",
+            "................",
+            "................",
+            "..KKKKK.........",
+            ".KWYYYYK........",
+            "KKKKKKKKKKKKKK..",
+            "KWWWWWWWWWWWWYK.",
+            "KWYYYYYYYYYYYyK.",
+            "KWYYYYYYYYYYYyK.",
+            "KWYYYYYYYYYYYyK.",
+            "KWYYYYYYYYYYYyK.",
+            "KWYYYYYYYYYYYyK.",
+            "KyyyyyyyyyyyyyK.",
+            "KKKKKKKKKKKKKKK.",
+            "................",
+        },
+        ListBackground);
 }
 
 Indexed openFolderPicture()
 {
-    return fromMap({
-        "................",
-        "................",
-        "................",
-        ".KKKK...........",
-        "KWYYWK..........",
-        "KWYYYYKKKKKKKKK.",
-        "KWyyyyyyyyyyyyK.",
-        "KWyyKKKKKKKKKKKK",
-        "KWyKYYYYYYYYYYK.",
-        "KWKYYYYYYYYYYK..",
-        "KKYYYYYYYYYYK...",
-        "KKKKKKKKKKKK....",
-        "................",
-        "................",
-        "................",
-    }, ListBackground);
+    return fromMap(
+        {
+            "................",
+            "................",
+            "................",
+            ".KKKK...........",
+            "KWYYWK..........",
+            "KWYYYYKKKKKKKKK.",
+            "KWyyyyyyyyyyyyK.",
+            "KWyyKKKKKKKKKKKK",
+            "KWyKYYYYYYYYYYK.",
+            "KWKYYYYYYYYYYK..",
+            "KKYYYYYYYYYYK...",
+            "KKKKKKKKKKKK....",
+            "................",
+            "................",
+            "................",
+        },
+        ListBackground);
 }
 
 Indexed currentFolderPicture()
 {
-    return fromMap({
-        "................",
-        "................",
-        "......KKKKKKK...",
-        ".KKKK.KWWWWWK...",
-        "KWYYWKKWWWWWK...",
-        "KWYYYYKWWWWWKKK.",
-        "KWyyyyKWWWWWKyK.",
-        "KWyyKKKKKKKKKKKK",
-        "KWyKYYYYYYYYYYK.",
-        "KWKYYYYYYYYYYK..",
-        "KKYYYYYYYYYYK...",
-        "KKKKKKKKKKKK....",
-        "................",
-        "................",
-        "................",
-    }, ListBackground);
+    return fromMap(
+        {
+            "................",
+            "................",
+            "......KKKKKKK...",
+            ".KKKK.KWWWWWK...",
+            "KWYYWKKWWWWWK...",
+            "KWYYYYKWWWWWKKK.",
+            "KWyyyyKWWWWWKyK.",
+            "KWyyKKKKKKKKKKKK",
+            "KWyKYYYYYYYYYYK.",
+            "KWKYYYYYYYYYYK..",
+            "KKYYYYYYYYYYK...",
+            "KKKKKKKKKKKK....",
+            "................",
+            "................",
+            "................",
+        },
+        ListBackground);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -526,6 +578,8 @@ Indexed currentFolderPicture()
 
 constexpr std::uint8_t IconTransparent = Teal;
 
+// A pixel map this wide would be packed several rows to a line.
+// clang-format off
 Indexed mainIconPicture()
 {
     return fromMap({
@@ -563,6 +617,7 @@ Indexed mainIconPicture()
         "................................",
     }, IconTransparent);
 }
+// clang-format on
 
 // The same motif drawn with vectors, for the larger sizes of a desktop icon theme. Coordinates are
 // those of the 32-pixel icon.
@@ -701,7 +756,8 @@ QColor mix(const QColor &a, const QColor &b, double t)
 
 // Bends text laid along a straight baseline (y = 0, y grows downwards) around a circle of the given
 // radius centred below the text, so that its middle rises highest.
-struct Arch {
+struct Arch
+{
     double radius;
     double middle;
     double stretch; // letters grow taller by this factor
@@ -738,9 +794,10 @@ struct Arch {
     }
 };
 
-struct Letter {
+struct Letter
+{
     QPainterPath face; // in banner pixels
-    QBrush shading;    // top to foot, along the letter's own upright
+    QBrush shading; // top to foot, along the letter's own upright
 };
 
 // White patches enclosed by the lettering that are too small to be a letter's counter would show as
@@ -898,7 +955,8 @@ void save(const QDir &dir, const QString &name, const QByteArray &bytes)
 {
     QSaveFile file(dir.filePath(name));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error((u"cannot write "_s + dir.filePath(name) + u": "_s + file.errorString()).toStdString());
+        throw std::runtime_error(
+            (u"cannot write "_s + dir.filePath(name) + u": "_s + file.errorString()).toStdString());
 }
 
 QString loadFont(const QString &path)
