@@ -19,6 +19,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -154,7 +155,22 @@ void TDirectoryListBox::openEntry(int index)
 
 void TDirectoryListBox::enter(std::function<OpenedFolder()> open)
 {
-    show(visitOnWorker(std::move(open), request()));
+    show(visitOnWorker(std::move(open), request(), [list = QPointer(this)](FolderVisit visit) {
+        if (list)
+            list->followStranded(std::move(visit));
+    }));
+}
+
+void TDirectoryListBox::followStranded(FolderVisit visit)
+{
+    const QString shown = m_directory;
+    guardAction([&] {
+        // A later move has taken the process elsewhere, and the list shows that.
+        if (!sameFolder(currentFolder(), visit.folder, visit.caseSensitivity))
+            return;
+        show(std::move(visit));
+        throw Exception(Messages::cannotGoBack(shown));
+    });
 }
 
 VisitRequest TDirectoryListBox::request() const

@@ -91,6 +91,9 @@ private:
     void openSelectedEntry();
     VisitRequest request() const;
     void show(FolderVisit visit);
+    // A move given up whose way back failed: the process is in the folder
+    // after all, so the list shows it, then says why.
+    void followStranded(FolderVisit visit);
     void showEntries(const FolderVisit &visit);
     void updateLabel();
 

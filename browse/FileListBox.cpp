@@ -9,7 +9,10 @@
 #include "browse/FolderWork.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileNames.h"
+#include "platform/Guard.h"
 #include "platform/ScreenScale.h"
+
+#include <QPointer>
 
 void FileNameModel::setNames(FileNameList names)
 {
@@ -73,10 +76,28 @@ void TFileListBox::setDirectory(const QString &folder)
 {
     if (sameFolder(folder, m_directory, folderCaseSensitivity(folder)))
         return;
-    FolderVisit visit = visitOnWorker([folder] { return openFolder(folder); }, request());
+    FolderVisit visit = visitOnWorker([folder] { return openFolder(folder); }, request(),
+                                      [list = QPointer(this)](FolderVisit visit) {
+                                          if (list)
+                                              list->followStranded(std::move(visit));
+                                      });
     m_directory = visit.folder;
     if (visit.files)
         showNames(std::move(*visit.files));
+}
+
+void TFileListBox::followStranded(FolderVisit visit)
+{
+    const QString shown = m_directory;
+    guardAction([&] {
+        // A later move has taken the process elsewhere, and the list shows that.
+        if (!sameFolder(currentFolder(), visit.folder, visit.caseSensitivity))
+            return;
+        m_directory = visit.folder;
+        if (visit.files)
+            showNames(std::move(*visit.files));
+        throw Exception(Messages::cannotGoBack(shown));
+    });
 }
 
 void TFileListBox::showVisit(const QString &folder, FileNameList names)
@@ -107,7 +128,8 @@ void TFileListBox::readFiles()
     if (m_readAhead)
         names = std::exchange(m_readAhead, nullptr)->takeFiles(m_directory, m_mask);
     if (!names)
-        names = visitOnWorker([folder = m_directory] { return openFolder(folder); }, request()).files;
+        // Back into the folder shown: should the way back fail, the process is still there.
+        names = visitOnWorker([folder = m_directory] { return openFolder(folder); }, request(), {}).files;
     showNames(std::move(*names));
 }
 

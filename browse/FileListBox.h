@@ -81,6 +81,9 @@ Q_SIGNALS:
 
 private:
     void readFiles();
+    // A move given up whose way back failed: the process is in the folder
+    // after all, so the list shows it, then says why.
+    void followStranded(FolderVisit visit);
     void showNames(FileNameList names);
 
     FileNameModel m_model;

@@ -3,11 +3,22 @@
 
 #include "platform/Worker.h"
 
-FolderVisit visitOnWorker(std::function<OpenedFolder()> open, VisitRequest request)
+#include <QCoreApplication>
+
+FolderVisit visitOnWorker(std::function<OpenedFolder()> open, VisitRequest request,
+                          std::function<void(FolderVisit)> stranded)
 {
-    return runOnWorker([open = std::move(open), request = std::move(request)](WorkerState &state) {
-        return visitFolder(open(), request, [&state] { return state.keep(); });
-    });
+    return runOnWorker(
+        [open = std::move(open), request = std::move(request), stranded = std::move(stranded)](WorkerState &state) {
+            // The window's thread has stopped waiting: it hears of it through its event queue.
+            const auto tell = [&stranded](const FolderVisit &visit) {
+                if (stranded)
+                    QMetaObject::invokeMethod(
+                        qApp, [stranded, visit] { stranded(visit); }, Qt::QueuedConnection);
+            };
+            return visitFolder(
+                open(), request, [&state] { return state.keep(); }, tell);
+        });
 }
 
 FolderVisit readOnWorker(const QString &folder, VisitRequest request)

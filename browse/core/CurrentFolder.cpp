@@ -58,7 +58,9 @@ std::mutex s_moves;
 
 } // namespace
 
-OpenedFolder::OpenedFolder(int descriptor, QString name) : m_descriptor(descriptor), m_name(std::move(name)) { }
+OpenedFolder::OpenedFolder(int descriptor, QString name, bool entered)
+    : m_descriptor(descriptor), m_name(std::move(name)), m_entered(entered)
+{ }
 
 OpenedFolder::~OpenedFolder()
 {
@@ -67,7 +69,7 @@ OpenedFolder::~OpenedFolder()
 }
 
 OpenedFolder::OpenedFolder(OpenedFolder &&other) noexcept
-    : m_descriptor(std::exchange(other.m_descriptor, -1)), m_name(std::move(other.m_name))
+    : m_descriptor(std::exchange(other.m_descriptor, -1)), m_name(std::move(other.m_name)), m_entered(other.m_entered)
 { }
 
 OpenedFolder &OpenedFolder::operator=(OpenedFolder &&other) noexcept
@@ -77,6 +79,7 @@ OpenedFolder &OpenedFolder::operator=(OpenedFolder &&other) noexcept
             ::close(m_descriptor);
         m_descriptor = std::exchange(other.m_descriptor, -1);
         m_name = std::move(other.m_name);
+        m_entered = other.m_entered;
     }
     return *this;
 }
@@ -111,11 +114,7 @@ OpenedFolder openFolder(const QString &folder)
     // Opened without read access, so that even an unreadable current
     // directory can be gone back to.
     const Descriptor previous(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    const auto goBack = [&previous] {
-        if (previous.fd() >= 0) {
-            [[maybe_unused]] const int restored = ::fchdir(previous.fd());
-        }
-    };
+    const auto goBack = [&previous] { return previous.fd() >= 0 && ::fchdir(previous.fd()) == 0; };
     // Checks the search permission of the folder itself.
     if (::fchdir(target.fd()) != 0)
         throwIoError(errno);
@@ -126,22 +125,22 @@ OpenedFolder openFolder(const QString &folder)
         goBack();
         throw;
     }
-    goBack();
-    return OpenedFolder(target.release(), name);
+    const bool wentBack = goBack();
+    return OpenedFolder(target.release(), name, !wentBack);
 }
 
-bool moveInto(const OpenedFolder &folder, const std::function<bool()> &keep)
+Move moveInto(const OpenedFolder &folder, const std::function<bool()> &keep)
 {
     const std::lock_guard lock(s_moves);
-    const Descriptor previous(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // Already there when the check could not go back: the previous folder is gone.
+    const Descriptor previous(folder.entered() ? -1 : ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (::fchdir(folder.descriptor()) != 0)
         throwIoError(errno);
     if (keep())
-        return true;
-    if (previous.fd() >= 0) {
-        [[maybe_unused]] const int restored = ::fchdir(previous.fd());
-    }
-    return false;
+        return Move::Entered;
+    if (previous.fd() >= 0 && ::fchdir(previous.fd()) == 0)
+        return Move::Undone;
+    return Move::Stranded;
 }
 
 QString enterFolder(const QString &folder)

@@ -14,7 +14,10 @@
 //      a drive), everything the lists show of it is read (FolderVisit.h),
 //      and only then does the process move into it (moveInto), unless the
 //      wait has been given up. When any of it throws or the wait is given
-//      up, nothing below runs and every control keeps what it shows.
+//      up, nothing below runs and every control keeps what it shows. Should
+//      a move given up find no way back (Move::Stranded), the process is in
+//      the new folder after all: the steps below then run later, when the
+//      window's thread hears of it, and the error box says why.
 //   2. TDirectoryListBox takes the new folder and rebuilds its entries.
 //   3. Its linked TFileListBox shows the names read for it (showVisit).
 //   4. Its linked label is rewritten, shortened to its width.
@@ -46,7 +49,8 @@ void changeFolder(const QString &folder);
 class OpenedFolder
 {
 public:
-    OpenedFolder(int descriptor, QString name);
+    // entered: the process is in the folder already, with no way back.
+    OpenedFolder(int descriptor, QString name, bool entered = false);
     ~OpenedFolder();
     OpenedFolder(OpenedFolder &&other) noexcept;
     OpenedFolder &operator=(OpenedFolder &&other) noexcept;
@@ -54,23 +58,34 @@ public:
     int descriptor() const { return m_descriptor; }
     // As the system names it: a link's target, not the link.
     const QString &name() const { return m_name; }
+    bool entered() const { return m_entered; }
 
 private:
     int m_descriptor;
     QString m_name;
+    bool m_entered;
 };
 
 // Looks folder up and checks it as enterFolder() does (search permission, a
 // name within the limit) without staying there: the process moves there and
 // back, under the lock that orders every move of the current directory. The
 // look-up, which a folder that does not answer holds, happens before the lock
-// is taken. Throws EInOutError.
+// is taken. When the way back fails (the previous folder has lost its search
+// permission), the process stays in folder and the result says so
+// (entered()). Throws EInOutError.
 OpenedFolder openFolder(const QString &folder);
 
+// How a move into an opened folder ended.
+enum class Move {
+    Entered, // the process is in the folder
+    Undone, // keep() said no: the process is back where it was
+    Stranded, // keep() said no, but there was no way back: the process is in the folder after all
+};
+
 // Moves into an opened folder, unless keep() says no at the last moment, in
-// which case the move is undone before the lock is let go. Returns whether it
-// stayed. Throws EInOutError when the move fails.
-bool moveInto(const OpenedFolder &folder, const std::function<bool()> &keep);
+// which case the move is undone before the lock is let go. Throws EInOutError
+// when the move fails.
+Move moveInto(const OpenedFolder &folder, const std::function<bool()> &keep);
 
 // Opens the folder a drive change enters: remembered, the folder last shown
 // on the volume, or, when that cannot be entered any more (removed, renamed,

@@ -14,9 +14,11 @@ FolderVisit readFolder(const QString &folder, const VisitRequest &request)
     return visit;
 }
 
-FolderVisit visitFolder(const OpenedFolder &folder, const VisitRequest &request, const std::function<bool()> &keep)
+FolderVisit visitFolder(const OpenedFolder &folder, const VisitRequest &request, const std::function<bool()> &keep,
+                        const std::function<void(const FolderVisit &)> &stranded)
 {
     FolderVisit visit = readFolder(folder.name(), request);
-    moveInto(folder, keep);
+    if (moveInto(folder, keep) == Move::Stranded)
+        stranded(visit);
     return visit;
 }

@@ -31,8 +31,11 @@ struct VisitRequest
 };
 
 // Reads what request asks of an opened folder, then moves into it, unless
-// keep() says no at the last moment. Blocking: meant for a worker thread.
-FolderVisit visitFolder(const OpenedFolder &folder, const VisitRequest &request, const std::function<bool()> &keep);
+// keep() says no at the last moment. When it says no and the way back fails,
+// the process is in the folder after all: stranded gets what was read.
+// Blocking: meant for a worker thread.
+FolderVisit visitFolder(const OpenedFolder &folder, const VisitRequest &request, const std::function<bool()> &keep,
+                        const std::function<void(const FolderVisit &)> &stranded);
 
 // Reads what request asks of folder without moving.
 FolderVisit readFolder(const QString &folder, const VisitRequest &request);

@@ -258,6 +258,49 @@ private Q_SLOTS:
         QCOMPARE(result, 1);
     }
 
+    // The folder shown loses its search permission before a move away from
+    // it is checked, or before it is made: there is no way back, so a move no
+    // longer wanted leaves the process in the folder it moved into, and says
+    // so; a move still wanted is made as always.
+    void moveWithoutWayBack_data()
+    {
+        QTest::addColumn<bool>("lostBeforeCheck");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("lost before the check, kept") << true << true;
+        QTest::newRow("lost before the check, no longer wanted") << true << false;
+        QTest::newRow("lost before the move, kept") << false << true;
+        QTest::newRow("lost before the move, no longer wanted") << false << false;
+    }
+
+    void moveWithoutWayBack()
+    {
+        QFETCH(bool, lostBeforeCheck);
+        QFETCH(bool, kept);
+        const QString shown = m_root.filePath(u"left"_s);
+        QVERIFY(QDir().mkpath(shown));
+        QCOMPARE(::chmod(QFile::encodeName(m_root.path()).constData(), 0755), 0);
+        if (::geteuid() == 0)
+            QCOMPARE(::chown(QFile::encodeName(shown).constData(), 65534, 65534), 0);
+        const QString target = m_canonicalRoot + u"/a/b c"_s;
+        const int result = runUnprivileged([&] {
+            changeFolder(shown);
+            const auto loseSearch = [] { return ::chmod(".", 0600) == 0; };
+            if (lostBeforeCheck && !loseSearch())
+                return false;
+            const OpenedFolder opened = openFolder(target);
+            if (!lostBeforeCheck && !loseSearch())
+                return false;
+            const Move move = moveInto(opened, [kept] { return kept; });
+            ::chmod(QFile::encodeName(shown).constData(), 0755);
+            return opened.entered() == lostBeforeCheck && move == (kept ? Move::Entered : Move::Stranded)
+                && cwdBytes() == encodeFileName(target);
+        });
+        QCOMPARE(::chmod(QFile::encodeName(shown).constData(), 0755), 0);
+        if (result < 0)
+            QSKIP("cannot run as an unprivileged user here");
+        QCOMPARE(result, 1);
+    }
+
     // A drive change opens the folder last shown on the volume, or its mount
     // point once that folder is gone; a mount point that is gone is an error
     // that changes nothing.
@@ -297,7 +340,7 @@ private Q_SLOTS:
         const OpenedFolder opened = openFolder(m_root.filePath(u"link"_s));
         QCOMPARE(opened.name(), m_canonicalRoot + u"/a/b c"_s);
         QCOMPARE(currentFolder(), m_start);
-        QCOMPARE(moveInto(opened, [kept] { return kept; }), kept);
+        QCOMPARE(moveInto(opened, [kept] { return kept; }), kept ? Move::Entered : Move::Undone);
         QCOMPARE(currentFolder(), kept ? opened.name() : m_start);
     }
 };

@@ -8,14 +8,19 @@
 #include "browse/DirectoryListBox.h"
 #include "browse/FileListBox.h"
 #include "browse/FolderReadAhead.h"
+#include "platform/core/ErrorText.h"
 #include "platform/core/Exceptions.h"
+#include "platform/MessageBox.h"
 #include "platform/Worker.h"
+#include "tests/support/Unprivileged.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -23,6 +28,9 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -121,6 +129,53 @@ private Q_SLOTS:
         const ReadBatchHook removeFolder([&removed] { QDir(removed).removeRecursively(); });
         QVERIFY_THROWS_EXCEPTION(EInOutError, list->setMask(u"*.txt"_s));
         QCOMPARE(list->Items().size(), Count);
+    }
+
+    // Escape gives up entering a folder, but by the time the worker would go
+    // back, the folder shown has lost its search permission: the process
+    // stays in the new folder, and the folder list follows it and says why.
+    // Root searches any folder, so the case acts as "nobody" meanwhile.
+    void moveThatCannotGoBackIsFollowed()
+    {
+        const QString root = otherFolder.filePath(u"retour"_s);
+        QVERIFY(QDir().mkpath(root + u"/montre"_s));
+        QVERIFY(QDir().mkpath(root + u"/entre"_s));
+        const QString shown = QDir(root + u"/montre"_s).canonicalPath();
+        const QString entered = QDir(root + u"/entre"_s).canonicalPath();
+        for (const QString &path : {otherFolder.path(), root, shown, entered})
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+        QVERIFY(QDir::setCurrent(shown));
+        TDirectoryListBox folders;
+        folders.Loaded();
+        QCOMPARE(folders.Directory(), shown);
+
+        QSemaphore go;
+        // However the case ends, the held worker goes on.
+        const auto letGo = qScopeGuard([&go] { go.release(); });
+        {
+            const worker::StartHook held([&go] { go.acquire(); });
+            const worker::BusyHook escape([&folders] { QTest::keyClick(&folders, Qt::Key_Escape); });
+            QVERIFY_THROWS_EXCEPTION(EAbandoned, folders.enter([entered] { return openFolder(entered); }));
+        }
+        QCOMPARE(folders.Directory(), shown);
+
+        const bool asNobody = ::geteuid() == 0;
+        const auto restore = qScopeGuard([&] {
+            if (asNobody)
+                QCOMPARE(::seteuid(0), 0);
+            QCOMPARE(::chmod(QFile::encodeName(shown).constData(), 0755), 0);
+            QDir(root).removeRecursively();
+        });
+        QCOMPARE(::chmod(QFile::encodeName(shown).constData(), 0), 0);
+        if (asNobody)
+            QCOMPARE(::seteuid(Nobody.uid), 0);
+        const MessageBox::AutoAnswer ok(QMessageBox::Ok);
+        const int boxes = MessageBox::shownCount();
+        go.release();
+        QTRY_COMPARE(folders.Directory(), entered);
+        QCOMPARE(QDir::currentPath(), entered);
+        QCOMPARE(MessageBox::shownCount(), boxes + 1);
+        QCOMPARE(MessageBox::lastText(), errorBoxText(Messages::cannotGoBack(shown)));
     }
 
     void readAheadServesTheFirstReadOfItsFolderAndMask_data()
