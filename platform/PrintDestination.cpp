@@ -8,6 +8,8 @@
 
 #include <cups/cups.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -34,14 +36,23 @@ struct Cups
     decltype(&cupsCancelDestJob) cancelDestJob = nullptr;
     decltype(&cupsLastError) lastError = nullptr;
     decltype(&cupsLastErrorString) lastErrorString = nullptr;
+    decltype(&cupsServer) server = nullptr;
+    decltype(&ippPort) port = nullptr;
+    decltype(&cupsEncryption) encryption = nullptr;
+    decltype(&httpConnect2) openConnection = nullptr;
+    decltype(&httpClose) closeConnection = nullptr;
 
     bool complete() const
     {
         return getNamedDest && getOption && freeDests && addOption && removeOption && freeOptions && copyDestInfo
             && freeDestInfo && createDestJob && startDestDocument && writeRequestData && finishDestDocument
-            && cancelDestJob && lastError && lastErrorString;
+            && cancelDestJob && lastError && lastErrorString && server && port && encryption && openConnection
+            && closeConnection;
     }
 };
+
+// How long a server that does not answer is waited for, in milliseconds.
+constexpr int ServerTimeout = 30000;
 
 template <typename Function>
 void resolve(QLibrary &library, const char *symbol, Function &function)
@@ -71,6 +82,11 @@ const Cups *cups()
             resolve(library, "cupsCancelDestJob", found.cancelDestJob);
             resolve(library, "cupsLastError", found.lastError);
             resolve(library, "cupsLastErrorString", found.lastErrorString);
+            resolve(library, "cupsServer", found.server);
+            resolve(library, "ippPort", found.port);
+            resolve(library, "cupsEncryption", found.encryption);
+            resolve(library, "httpConnect2", found.openConnection);
+            resolve(library, "httpClose", found.closeConnection);
         }
         return found;
     }();
@@ -221,6 +237,22 @@ private:
     bool m_handedOver = false;
 };
 
+// Why the destination found earlier cannot be had now: libcups reports an
+// unreachable server as a destination that does not exist.
+EPrinter destinationLost(const Cups &api, const QString &queue)
+{
+    const ipp_status_t status = api.lastError();
+    const QString reason = QString::fromLocal8Bit(api.lastErrorString());
+    http_t *server =
+        api.openConnection(api.server(), api.port(), nullptr, AF_UNSPEC, api.encryption(), 1, ServerTimeout, nullptr);
+    if (!server)
+        return EPrinter(Messages::printSystemUnreachable(QString::fromLocal8Bit(std::strerror(errno))));
+    api.closeConnection(server);
+    if (status <= IPP_STATUS_OK_CONFLICTING)
+        return EPrinter(Messages::noDefaultPrinter());
+    return EPrinter(Messages::printJobRefused(queue, reason));
+}
+
 } // namespace
 
 std::optional<PrintDestination> defaultPrintDestination()
@@ -247,12 +279,8 @@ void submitPdfJob(const PrintDestination &destination, const QString &title, con
     const QByteArray instance = destination.name.section(u'/', 1).toLocal8Bit();
     const DestPtr dest = api ? namedDest(*api, queue.constData(), instance.isEmpty() ? nullptr : instance.constData())
                              : DestPtr(nullptr, DestDeleter{api});
-    if (!dest) {
-        // Gone since it was found, or the server cannot be reached.
-        if (api && api->lastError() <= IPP_STATUS_OK_CONFLICTING)
-            throw EPrinter(Messages::noDefaultPrinter());
-        throw api ? refusal(*api, destination.name) : EPrinter(Messages::noDefaultPrinter());
-    }
+    if (!dest)
+        throw api ? destinationLost(*api, destination.name) : EPrinter(Messages::noDefaultPrinter());
     JobOptions options(*api, *dest);
     keepPage(*api, *dest, destination, options);
 
