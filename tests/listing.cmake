@@ -54,3 +54,5 @@ norvale_add_test(tst_printerdriverless SOURCES listing/tst_printerdriverless.cpp
     WRAPPER ${PROJECT_SOURCE_DIR}/tests/cups/ipp-printers.sh run ${CMAKE_BINARY_DIR}/ipp-printers)
 target_compile_definitions(tst_printerdriverless PRIVATE PRINTER_HELPER="$<TARGET_FILE:printer_helper>")
 add_dependencies(tst_printerdriverless printer_helper)
+# Raster jobs go through CUPS's filters and the IPP backend: minutes, not seconds.
+set_tests_properties(tst_printerdriverless PROPERTIES TIMEOUT 900)
