@@ -28,6 +28,11 @@ void PrinterCanvas::endDoc()
     m_printer.EndDoc();
 }
 
+void PrinterCanvas::drawJob(const std::function<void()> &drawing)
+{
+    m_printer.drawJob(drawing);
+}
+
 int PrinterCanvas::pageWidth() const
 {
     return m_printer.PageWidth();

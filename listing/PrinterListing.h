@@ -21,6 +21,7 @@ public:
     void beginDoc() override;
     void newPage() override;
     void endDoc() override;
+    void drawJob(const std::function<void()> &drawing) override;
     int pageWidth() const override;
     int pageHeight() const override;
     void setPrintFont() override;

@@ -8,10 +8,14 @@
 #include <optional>
 
 // A print destination as the printing system names it, "queue" or
-// "queue/instance", and the turn of the page that its options ask for.
+// "queue/instance", with the paper and the turn of the page that its options
+// ask for: the user's and the system's lpoptions, then the queue's defaults.
 struct PrintDestination
 {
     QString name;
+    // The paper as those options name it; null when they name none, and the
+    // printer then uses its own.
+    QString media;
     PageTurn turn = PageTurn::Portrait;
 };
 
@@ -20,3 +24,12 @@ struct PrintDestination
 // server's default. Empty when there is none, when the one named is not
 // installed, or when the printing system cannot be reached.
 std::optional<PrintDestination> defaultPrintDestination();
+
+// Hands the PDF file to the destination as one job named title, with the
+// options that lp would send there now, except that the paper and the turn
+// of the page stay those of the destination as it was found, which the pages
+// were laid out for. A job that the queue accepted and holds (a paused queue)
+// is handed over. Throws EPrinter, with the printing system's reason where it
+// gives one, when the queue refuses the job, the server fails or goes away
+// during it, or the file cannot be read; a job that was created is then cancelled.
+void submitPdfJob(const PrintDestination &destination, const QString &title, const QString &pdfPath);

@@ -4,135 +4,174 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileNames.h"
 #include "platform/Image.h"
-#include "platform/PrintDestination.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFontMetrics>
-#include <QPageLayout>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScopeGuard>
+#include <QTemporaryFile>
+
+#include <exception>
+#include <thread>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr qsizetype MaxDocNameLength = 31;
 
-// The printing system's abort callback ran the window's waiting messages while
-// pages were handed over; here the job's owner does the same, so the window
-// stays responsive and a second job is refused while this one is open.
-void letWaitingEventsRun()
+// Puts the probe on the destination's default paper, turned as the
+// destination asks, and returns the page with the printable area as its
+// margins. Those of a turned page are not ones that Qt would accept from a
+// printer, so the page is built here from the upright paper's.
+QPageLayout usePaper(QPrinter &probe, const QPageSize &paper, PageTurn turn)
 {
-    QCoreApplication::processEvents();
-}
-
-// Puts the device on the destination's default paper, turned as the
-// destination asks, and returns the printable area in device pixels. The
-// device then draws from the paper's top-left corner: the printable area of a
-// turned page is not one that Qt would accept as margins.
-QRect usePaper(QPrinter &device, const QPageSize &paper, PageTurn turn)
-{
-    QPageLayout page = device.pageLayout();
     // A destination that describes no paper, such as a raw queue, keeps Qt's page.
-    if (paper.isValid()) {
-        // Qt takes the printer's own name for the paper, the one that the job asks for.
-        device.setPageSize(paper);
-        QPageLayout upright = device.pageLayout();
-        upright.setUnits(QPageLayout::Point);
-        page = QPageLayout(upright.pageSize(), pageOrientation(turn), turnedMargins(upright.minimumMargins(), turn),
-                           QPageLayout::Point);
-        device.setPageOrientation(page.orientation());
-    }
-    device.setFullPage(true);
-    return page.paintRectPixels(TPrinter::Resolution);
+    if (!paper.isValid())
+        return probe.pageLayout();
+    // Qt takes the printer's own name for the paper, the one that the job asks for.
+    probe.setPageSize(paper);
+    QPageLayout upright = probe.pageLayout();
+    upright.setUnits(QPageLayout::Point);
+    return QPageLayout(upright.pageSize(), pageOrientation(turn), turnedMargins(upright.minimumMargins(), turn),
+                       QPageLayout::Point);
 }
 
 } // namespace
+
+// An open job: its PDF, written to a temporary file that the printing system
+// then reads.
+struct TPrinter::Job
+{
+    // In TMPDIR, as lp spools; Qt's own temporary folder would quietly be
+    // the current one when TMPDIR names a folder that is gone.
+    QTemporaryFile file{qEnvironmentVariable("TMPDIR", u"/tmp"_s) + u"/norvale-XXXXXX.pdf"_s};
+    std::unique_ptr<QPdfWriter> writer;
+    QPainter painter;
+    QString name;
+};
 
 TPrinter::TPrinter() = default;
 
 TPrinter::~TPrinter()
 {
-    // A job still open when the program ends is handed over with what it holds.
-    if (m_painter)
-        m_painter->end();
+    // A job still open when the program ends is handed over with what it
+    // holds; a refusal then has no window left to be shown in.
+    if (Printing()) {
+        try {
+            EndDoc();
+        } catch (const EPrinter &) {
+        }
+    }
 }
 
-QPrinter &TPrinter::printer()
+const PrintDestination &TPrinter::destination()
 {
-    if (m_printer)
-        return *m_printer;
-    const std::optional<PrintDestination> destination = defaultPrintDestination();
+    if (m_destination)
+        return *m_destination;
+    const std::optional<PrintDestination> found = defaultPrintDestination();
     // Qt's description of the destination: its papers, their printable areas, its default paper.
-    const QPrinterInfo found = destination ? QPrinterInfo::printerInfo(destination->name) : QPrinterInfo();
-    if (found.isNull())
+    const QPrinterInfo info = found ? QPrinterInfo::printerInfo(found->name) : QPrinterInfo();
+    if (info.isNull())
         throw EPrinter(Messages::noDefaultPrinter());
-    auto device = std::make_unique<QPrinter>(found, QPrinter::HighResolution);
-    device->setResolution(Resolution);
-    device->setOutputFormat(QPrinter::NativeFormat);
-    // A CUPS queue may default to grey scale, which would print the red header grey.
-    device->setColorMode(QPrinter::Color);
-    m_printable = usePaper(*device, found.defaultPageSize(), destination->turn);
-    m_printer = std::move(device);
-    return *m_printer;
+    QPrinter probe(info, QPrinter::HighResolution);
+    probe.setResolution(Resolution);
+    const QPageLayout page = usePaper(probe, info.defaultPageSize(), found->turn);
+    m_printable = page.paintRectPixels(Resolution);
+    m_page = QPageLayout(page.pageSize(), page.orientation(), QMarginsF());
+    m_destination = found;
+    return *m_destination;
 }
 
 void TPrinter::checkPrinting() const
 {
-    if (!Printing())
+    if (!m_job)
         throw EPrinter(Messages::notPrinting());
 }
 
 QPainter &TPrinter::painter()
 {
     checkPrinting();
-    return *m_painter;
+    return m_job->painter;
 }
 
 bool TPrinter::Printing() const
 {
-    return m_painter != nullptr;
+    return m_open;
 }
 
 void TPrinter::BeginDoc()
 {
     if (Printing())
         throw EPrinter(Messages::printing());
-    QPrinter &device = printer();
-    device.setDocName(m_title.left(MaxDocNameLength));
-    auto surface = std::make_unique<QPainter>();
-    if (!surface->begin(&device))
+    destination();
+    auto job = std::make_unique<Job>();
+    job->name = m_title.left(MaxDocNameLength);
+    if (!job->file.open())
         throw EPrinter(Messages::invalidPrinter());
-    surface->translate(m_printable.topLeft());
-    m_painter = std::move(surface);
+    job->writer = std::make_unique<QPdfWriter>(&job->file);
+    job->writer->setTitle(job->name);
+    job->writer->setResolution(Resolution);
+    if (!job->writer->setPageLayout(m_page) || !job->painter.begin(job->writer.get()))
+        throw EPrinter(Messages::invalidPrinter());
+    job->painter.translate(m_printable.topLeft());
+    m_job = std::move(job);
+    m_inked = QRegion();
+    m_open = true;
     applyFont();
-    letWaitingEventsRun();
 }
 
 void TPrinter::NewPage()
 {
     checkPrinting();
-    // The printing system's answer does not matter: the job goes on.
-    m_printer->newPage();
-    letWaitingEventsRun();
+    m_job->writer->newPage();
+    m_inked = QRegion();
 }
 
 void TPrinter::EndDoc()
 {
     checkPrinting();
-    letWaitingEventsRun();
-    m_painter->end();
-    m_painter.reset();
+    const std::unique_ptr<Job> job = std::move(m_job);
+    // Closed and no longer printing however the handing over ends.
+    const auto closed = qScopeGuard([this] { m_open = false; });
+    job->painter.end();
+    job->file.close();
+    submitPdfJob(*m_destination, job->name, job->file.fileName());
+}
+
+void TPrinter::drawJob(const std::function<void()> &drawing)
+{
+    QEventLoop waiting;
+    std::exception_ptr failure;
+    std::thread drawer([&] {
+        try {
+            drawing();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    waiting.exec();
+    // The loop also ends when the program is told to quit: the job is still
+    // finished and handed over.
+    drawer.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 int TPrinter::PageWidth()
 {
-    printer();
+    destination();
     return m_printable.width();
 }
 
 int TPrinter::PageHeight()
 {
-    printer();
+    destination();
     return m_printable.height();
 }
 
@@ -155,10 +194,10 @@ void TPrinter::setFontColor(const QColor &color)
 
 void TPrinter::applyFont()
 {
-    if (!m_painter)
+    if (!m_job)
         return;
-    m_painter->setFont(m_font);
-    m_painter->setPen(m_fontColor);
+    m_job->painter.setFont(m_font);
+    m_job->painter.setPen(m_fontColor);
 }
 
 const QImage &TPrinter::prepared(const QImage &picture, const QColor &transparent)
@@ -177,14 +216,20 @@ void TPrinter::drawImage(int x, int y, const QImage &picture, const QColor &tran
     if (picture.isNull())
         return;
     surface.drawImage(x, y, prepared(picture, transparent));
+    m_inked += QRect(QPoint(x, y), picture.size());
 }
 
 void TPrinter::textOut(int x, int y, const QString &text)
 {
     QPainter &surface = painter();
     const QFontMetrics metrics = surface.fontMetrics();
-    surface.fillRect(x, y, metrics.horizontalAdvance(text), metrics.ascent() + metrics.descent(), Qt::white);
-    surface.drawText(x, y + metrics.ascent(), visibleText(text));
+    const QString shown = visibleText(text);
+    const QRect cells(x, y, metrics.horizontalAdvance(shown), metrics.ascent() + metrics.descent());
+    // On white paper a white cell shows only over something drawn before.
+    if (m_inked.intersects(cells))
+        surface.fillRect(cells, Qt::white);
+    m_inked += cells;
+    surface.drawText(x, y + metrics.ascent(), shown);
 }
 
 namespace {

@@ -3,26 +3,34 @@
 
 #include "platform/core/FontSpec.h"
 
+#include "platform/PrintDestination.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPageLayout>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QPainter;
-class QPrinter;
 
 // The printer object: print jobs on the default destination, the one that lp
 // prints on when given none, with that destination's default paper, turn of
-// the page and printable area; each job asks the printing system for that
-// paper. Positions are device pixels at 300 per inch from the top-left corner
-// of the printable area. The destination is looked up at the first job (or
-// page size) that needs it, again after each lookup that found none, and once
-// found serves every later job, with the page it had then, until the program
-// ends. While a job is open, waiting window events run when it begins, at each
-// new page and before it ends, so the window stays responsive. Failures are EPrinter.
+// the page and printable area. Each job is a PDF handed to the printing
+// system with the options that lp would give it there, the paper and the turn
+// the pages were laid out for. Positions are device pixels at 300 per inch
+// from the top-left corner of the printable area. The destination is looked
+// up at the first job (or page size) that needs it, again after each lookup
+// that found none, and once found serves every later job, with the page it
+// had then, until the program ends. A job is begun on the window's thread and
+// may be drawn and ended on another (drawJob()), one thread at a time.
+// Failures are EPrinter.
 class TPrinter
 {
 public:
@@ -40,9 +48,19 @@ public:
     // Opens a job on its first page. Refused while a job is open, which goes on.
     void BeginDoc();
     void NewPage();
-    // Hands the job to the printing system.
+    // Closes the job and hands it to the printing system; a refusal (a queue
+    // that accepts no jobs, an IPP error, a server gone) is thrown once the
+    // job is closed. A queue that holds the job (paused) is no refusal.
     void EndDoc();
+    // Whether a job is open, from its beginning until it has been handed over.
     bool Printing() const;
+
+    // Runs drawing, which draws the open job and ends it, on a thread of its
+    // own, while the calling thread (the window's) lets every waiting event
+    // run: a second job is refused meanwhile, and whatever the window does
+    // then, a message box included, does not hold this one back. Returns when
+    // drawing has, or throws what it threw.
+    void drawJob(const std::function<void()> &drawing);
 
     // The printable area in device pixels. A destination that does not
     // describe its paper (a raw queue) gets Qt's page for it.
@@ -55,22 +73,32 @@ public:
     void setFontColor(const QColor &color);
     // One picture pixel to one device pixel; pixels of the transparent colour stay unpainted.
     void drawImage(int x, int y, const QImage &picture, const QColor &transparent);
-    // One line with the top-left corner of its character cells at (x, y); the cells are filled white first.
+    // One line with the top-left corner of its character cells at (x, y);
+    // its cells hide whatever was drawn there before on the page.
     // A byte of a file name that is not UTF-8 (see decodeFileName()) is printed as U+FFFD.
     void textOut(int x, int y, const QString &text);
 
 private:
-    QPrinter &printer();
+    struct Job;
+
+    const PrintDestination &destination();
     void checkPrinting() const;
     QPainter &painter();
     const QImage &prepared(const QImage &picture, const QColor &transparent);
     void applyFont();
 
     QString m_title;
-    std::unique_ptr<QPrinter> m_printer;
-    // In device pixels from the paper's top-left corner, where the device draws from.
+    std::optional<PrintDestination> m_destination;
+    // The paper, turned, with no margins: the PDF draws from its top-left corner.
+    QPageLayout m_page;
+    // In device pixels from the paper's top-left corner.
     QRect m_printable;
-    std::unique_ptr<QPainter> m_painter;
+    std::unique_ptr<Job> m_job;
+    std::atomic<bool> m_open = false;
+    // What was drawn on the page so far: a text's cells are filled white
+    // only where they would cover some of it, so that the job is no bigger
+    // than its ink.
+    QRegion m_inked;
     QFont m_font;
     QColor m_fontColor = Qt::black;
     // The picture as drawn, kept so that every page draws the same image,

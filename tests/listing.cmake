@@ -46,3 +46,13 @@ norvale_add_test(tst_printerqueues SOURCES listing/tst_printerqueues.cpp
 target_compile_definitions(tst_printerqueues PRIVATE PRINTER_HELPER="$<TARGET_FILE:printer_helper>")
 add_dependencies(tst_printerqueues printer_helper)
 set_tests_properties(tst_printerqueues PROPERTIES FIXTURES_REQUIRED cups RESOURCE_LOCK cups)
+
+# Driverless printers emulated by ippeveprinter, behind a daemon of their own
+# in namespaces of their own (tests/cups/ipp-printers.sh runs the program).
+norvale_add_test(tst_printerdriverless SOURCES listing/tst_printerdriverless.cpp
+    LIBS norvale_captured_jobs
+    WRAPPER ${PROJECT_SOURCE_DIR}/tests/cups/ipp-printers.sh run ${CMAKE_BINARY_DIR}/ipp-printers)
+target_compile_definitions(tst_printerdriverless PRIVATE PRINTER_HELPER="$<TARGET_FILE:printer_helper>")
+add_dependencies(tst_printerdriverless printer_helper)
+# Raster jobs go through CUPS's filters and the IPP backend: minutes, not seconds.
+set_tests_properties(tst_printerdriverless PROPERTIES TIMEOUT 900)

@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QString>
 
+#include <functional>
+
 // The printer operations that the printed listing draws with, in printer
 // device pixels from the top-left corner of the printable area.
 class PrintCanvas
@@ -15,6 +17,9 @@ public:
     virtual void beginDoc() = 0;
     virtual void newPage() = 0;
     virtual void endDoc() = 0;
+    // Runs drawing, which draws the open job and ends it. A printer may run it
+    // on a thread of its own while the window goes on.
+    virtual void drawJob(const std::function<void()> &drawing) { drawing(); }
 
     virtual int pageWidth() const = 0;
     virtual int pageHeight() const = 0;

@@ -56,11 +56,13 @@ void printListing(PrintCanvas &printer, const QStringList &names, const QString 
 
     printer.setTitle(u"Norvale"_s);
     printer.beginDoc();
-    try {
-        drawPages(printer, ownNames, ownFolderText);
-    } catch (...) {
+    printer.drawJob([&] {
+        try {
+            drawPages(printer, ownNames, ownFolderText);
+        } catch (...) {
+            printer.endDoc();
+            throw;
+        }
         printer.endDoc();
-        throw;
-    }
-    printer.endDoc();
+    });
 }

@@ -108,6 +108,19 @@ inline QString notPrinting()
 {
     return u"L'imprimante n'imprime pas pour l'instant"_s;
 }
+// The printing system refused a job; the reason is its own words.
+inline QString printerNotAccepting(const QString &queue)
+{
+    return u"L'imprimante %1 n'accepte pas de travaux pour l'instant"_s.arg(queue);
+}
+inline QString printJobRefused(const QString &queue, const QString &reason)
+{
+    return u"L'imprimante %1 a refusé le travail : %2"_s.arg(queue, reason);
+}
+inline QString printSystemUnreachable(const QString &reason)
+{
+    return u"Le système d'impression ne répond pas : %1"_s.arg(reason);
+}
 inline QString cannotCreateFile(const QString &path)
 {
     return u"Impossible de créer le fichier %1"_s.arg(path);

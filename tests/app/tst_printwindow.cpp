@@ -10,11 +10,16 @@
 #include "tests/listing/CapturedJobs.h"
 #include "tests/support/WindowFixture.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -84,6 +89,7 @@ private Q_SLOTS:
     void clickPrintsOneJob();
     void twoClicksPrintTwoJobs();
     void clickWhilePrintingIsRefused();
+    void refusingQueueGivesTheBox();
     void letterPageLayout();
     void undecodableNamesPrintedWithReplacement();
 
@@ -184,6 +190,26 @@ void TestPrintWindow::clickWhilePrintingIsRefused()
     const qsizetype before = capturedJobs(m_jobs).size();
     const int boxes = MessageBox::shownCount();
 
+    // The refusal's box stays up until the first listing's job has reached
+    // the printing system, or for 30 s.
+    m_fixture->showBoxes();
+    bool boxShown = false;
+    bool jobCameWhileBoxUp = false;
+    QTimer closer;
+    QElapsedTimer boxUp;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (!boxShown)
+            boxUp.start();
+        boxShown = true;
+        jobCameWhileBoxUp = capturedJobs(m_jobs).size() > before;
+        if (jobCameWhileBoxUp || boxUp.hasExpired(30000))
+            box->done(QMessageBox::Ok);
+    });
+    closer.start(20);
+
     // A second click waits in the queue; the first listing lets waiting
     // events run while its job is open, and so meets it.
     const QPoint centre = form->BitBtn1->rect().center();
@@ -195,7 +221,11 @@ void TestPrintWindow::clickWhilePrintingIsRefused()
         form->BitBtn1,
         new QMouseEvent(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
     window.clickPrint();
+    closer.stop();
+    m_fixture->answerBoxes();
 
+    QVERIFY(boxShown);
+    QVERIFY2(jobCameWhileBoxUp, "the first listing waited for the box");
     QCOMPARE(MessageBox::shownCount(), boxes + 1);
     QCOMPARE(MessageBox::lastText(), u"Impression en cours."_s);
     QCOMPARE(MessageBox::lastTitle(), u"Norvale"_s);
@@ -203,6 +233,28 @@ void TestPrintWindow::clickWhilePrintingIsRefused()
     const QStringList jobs = newJobs(before, 1);
     QCOMPARE(jobs.size(), 1);
     checkListing(jobs.first(), *form);
+    QCOMPARE(capturedJobs(m_jobs).size(), before + 1);
+}
+
+void TestPrintWindow::refusingQueueGivesTheBox()
+{
+    PrintWindow window({u"alpha.txt"_s});
+    QVERIFY(window.ready());
+    const qsizetype before = capturedJobs(m_jobs).size();
+    const int boxes = MessageBox::shownCount();
+
+    QCOMPARE(QProcess::execute(u"cupsreject"_s, {u"letter"_s}), 0);
+    window.clickPrint();
+    QCOMPARE(QProcess::execute(u"cupsaccept"_s, {u"letter"_s}), 0);
+    QCOMPARE(MessageBox::shownCount(), boxes + 1);
+    QCOMPARE(MessageBox::lastText(), u"L'imprimante letter n'accepte pas de travaux pour l'instant."_s);
+    QVERIFY(!Printer()->Printing());
+
+    // The next click prints.
+    window.clickPrint();
+    const QStringList jobs = newJobs(before, 1);
+    QCOMPARE(jobs.size(), 1);
+    checkListing(jobs.first(), window.form());
     QCOMPARE(capturedJobs(m_jobs).size(), before + 1);
 }
 
@@ -223,7 +275,8 @@ void TestPrintWindow::letterPageLayout()
     QCOMPARE(jobs.size(), 1);
     const QString job = jobs.first();
     QCOMPARE(pdfPageSize(job), QSizeF(612, 792));
-    QCOMPARE(jobOption(job, u"media"_s), u"Letter"_s);
+    // The queue's own paper, which the job leaves to the printer, as lp's would.
+    QCOMPARE(jobOption(job, u"media"_s), QString());
     QCOMPARE(pdfPageCount(job), 2);
     checkListing(job, window.form());
 

@@ -53,6 +53,22 @@ QString jobOption(const QString &pdf, const QString &name)
     return match.captured(1).isNull() ? u""_s : match.captured(1);
 }
 
+QMap<QString, QString> jobSettings(const QString &pdf)
+{
+    QFile file(QFileInfo(pdf).path() + u'/' + QFileInfo(pdf).baseName() + u".options"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression option(u"([^ =]+)(?:=('[^']*'|[^ ]*))?"_s);
+    static const QRegularExpression ownToTheJob(
+        u"^(job-uuid|job-originating-host-name|document-name-supplied|time-at-.*|date-time-at-.*)$"_s);
+    QMap<QString, QString> settings;
+    for (const QRegularExpressionMatch &match : option.globalMatch(QString::fromUtf8(file.readAll()))) {
+        if (!ownToTheJob.match(match.captured(1)).hasMatch())
+            settings.insert(match.captured(1), match.captured(2));
+    }
+    return settings;
+}
+
 QByteArray toolOutput(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
 {
     QProcess tool;

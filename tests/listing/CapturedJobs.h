@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRectF>
@@ -40,6 +41,9 @@ bool waitForJobs(const QString &jobsFolder, qsizetype count);
 QString jobTitle(const QString &pdf);
 // The value of one of the job's options as the backend received them, null when absent.
 QString jobOption(const QString &pdf, const QString &name);
+// The options that the job was given, as the backend received them, name to
+// value, without those that tell jobs apart (its id, times, host, file name).
+QMap<QString, QString> jobSettings(const QString &pdf);
 
 // Runs a tool to its end and returns its standard output, empty on failure.
 QByteArray toolOutput(const QString &program, const QStringList &arguments,

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void noDefaultPrinter();
     void printerFoundLaterIsKept();
     void drawingSurfaceFailure();
+    void serverGoneIsReported();
 };
 
 void TestPrinterFaults::noDefaultPrinter_data()
@@ -125,6 +126,23 @@ void TestPrinterFaults::drawingSurfaceFailure()
     QCOMPARE(helper.ask(u"print 1"_s), u"printed"_s);
     QVERIFY(waitForJobs(cups.jobsFolder(), 2));
     QCOMPARE(capturedJobs(cups.jobsFolder()).size(), 2);
+}
+
+void TestPrinterFaults::serverGoneIsReported()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    PrivateCups cups(dir.filePath(u"cups"_s));
+    QVERIFY(cups.start(true));
+    Helper helper(cupsClientEnvironment(cups.socket(), dir.path()));
+    QCOMPARE(helper.ask(u"print 1"_s), u"printed"_s);
+    QVERIFY(waitForJobs(cups.jobsFolder(), 1));
+
+    // The printer found stays, the server that would take its jobs is gone.
+    QVERIFY(cups.stop());
+    const QString answer = helper.ask(u"print 1"_s);
+    QVERIFY2(answer.startsWith(u"failed: Le système d'impression ne répond pas : "_s), qPrintable(answer));
+    QVERIFY(answer.size() > u"failed: Le système d'impression ne répond pas : "_s.size());
 }
 
 QTEST_GUILESS_MAIN(TestPrinterFaults)

@@ -8,6 +8,7 @@
 #include "tests/listing/CapturedJobs.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -92,32 +93,26 @@ QString TestPrinterQueues::jobsOf(const QString &queue) const
 void TestPrinterQueues::queuePage_data()
 {
     QTest::addColumn<QString>("queue");
-    QTest::addColumn<QString>("media");
     QTest::addColumn<QSizeF>("paper"); // in points, as the job's page
     QTest::addColumn<QRect>("printable"); // in device pixels from the page's top-left corner
     QTest::addColumn<int>("nameCount");
 
     // 8 x 11 inches printable: 41 names a column, two columns; the 83rd name begins page 2.
-    QTest::newRow("US Letter") << u"letter"_s << u"Letter"_s << QSizeF(612, 792) << QRect(75, 0, 2400, 3300) << 83;
-    QTest::newRow("A5: one column of 28") << u"a5"_s << u"A5"_s << QSizeF(420, 595) << QRect(75, 75, 1600, 2325) << 29;
+    QTest::newRow("US Letter") << u"letter"_s << QSizeF(612, 792) << QRect(75, 0, 2400, 3300) << 83;
+    QTest::newRow("A5: one column of 28") << u"a5"_s << QSizeF(420, 595) << QRect(75, 75, 1600, 2325) << 29;
     // Narrower than 1000 pixels: one name a page, and the page number left of the folder text.
-    QTest::newRow("narrow 3 x 10 in roll")
-        << u"roll"_s << u"w216h720"_s << QSizeF(216, 720) << QRect(25, 50, 850, 2900) << 3;
+    QTest::newRow("narrow 3 x 10 in roll") << u"roll"_s << QSizeF(216, 720) << QRect(25, 50, 850, 2900) << 3;
     // Lower than 350 pixels: one name in each of its two columns.
-    QTest::newRow("page 300 pixels high")
-        << u"label"_s << u"w504h72"_s << QSizeF(504, 72) << QRect(50, 0, 2000, 300) << 5;
-    QTest::newRow("no A4 offered: Legal")
-        << u"noa4"_s << u"Legal"_s << QSizeF(612, 1008) << QRect(75, 150, 2400, 3900) << 10;
-    QTest::newRow("grey only, A4") << u"grey"_s << u"A4"_s << QSizeF(595, 842) << QRect(54, 54, 2375, 3400) << 10;
+    QTest::newRow("page 300 pixels high") << u"label"_s << QSizeF(504, 72) << QRect(50, 0, 2000, 300) << 5;
+    QTest::newRow("no A4 offered: Legal") << u"noa4"_s << QSizeF(612, 1008) << QRect(75, 150, 2400, 3900) << 10;
+    QTest::newRow("grey only, A4") << u"grey"_s << QSizeF(595, 842) << QRect(54, 54, 2375, 3400) << 10;
     // The page turned a quarter on US Letter: the paper's side margins become the page's top and bottom.
-    QTest::newRow("landscape by default")
-        << u"landscape"_s << u"Letter"_s << QSizeF(792, 612) << QRect(0, 75, 3300, 2400) << 88;
+    QTest::newRow("landscape by default") << u"landscape"_s << QSizeF(792, 612) << QRect(0, 75, 3300, 2400) << 88;
 }
 
 void TestPrinterQueues::queuePage()
 {
     QFETCH(QString, queue);
-    QFETCH(QString, media);
     QFETCH(QSizeF, paper);
     QFETCH(QRect, printable);
     QFETCH(int, nameCount);
@@ -135,11 +130,17 @@ void TestPrinterQueues::queuePage()
     QVERIFY(waitForJobs(jobs, before + 1));
     const QString job = capturedJobs(jobs).at(before);
 
-    // The queue's own paper, asked for by its own name.
+    // The queue's own paper; the job carries the options that lp gives a job there.
     const QSizeF page = pdfPageSize(job);
     QVERIFY2(qAbs(page.width() - paper.width()) < 1 && qAbs(page.height() - paper.height()) < 1,
              qPrintable(u"page of %1 x %2 points"_s.arg(page.width()).arg(page.height())));
-    QCOMPARE(jobOption(job, u"media"_s), media);
+    QFile lpFile(home.filePath(u"names.txt"_s));
+    QVERIFY(lpFile.open(QIODevice::WriteOnly));
+    lpFile.write("file0.txt\n");
+    lpFile.close();
+    QVERIFY(!toolOutput(u"lp"_s, {lpFile.fileName()}, environment).isEmpty());
+    QVERIFY(waitForJobs(jobs, before + 2));
+    QCOMPARE(jobSettings(job), jobSettings(capturedJobs(jobs).at(before + 1)));
     QCOMPARE(jobTitle(job), u"Norvale"_s);
     const int pages = pdfPageCount(job);
     QCOMPARE(pages, int(ListingLayout::pageCount(nameCount, width, height)));
