@@ -129,6 +129,8 @@ private Q_SLOTS:
     void steps_data();
     void steps();
     void selectedRows();
+    void everyControlShowsItsFocus_data();
+    void everyControlShowsItsFocus();
 
 private:
     QProcessEnvironment environment() const;
@@ -428,9 +430,14 @@ void TestOrca::checkRing(const QImage &window, QRect control)
         {{middle.x(), control.top() - RingReach}, {middle.x(), control.top() - GroundReach}},
         {{middle.x(), control.bottom() + RingReach}, {middle.x(), control.bottom() + GroundReach}},
     };
+    // Where a picture or another control lies beyond the ring, the ring is
+    // measured on the other sides.
+    const QColor windowColor = window.pixelColor(1, 1);
+    int measured = 0;
     for (const auto &[ring, ground] : sides) {
-        if (!window.rect().contains(ground))
+        if (!window.rect().contains(ground) || window.pixelColor(ground) != windowColor)
             continue;
+        ++measured;
         const double ratio = contrast(window.pixelColor(ring), window.pixelColor(ground));
         QVERIFY2(ratio >= 3.0,
                  qPrintable(u"ring %1 against ground %2 at %3,%4: %5:1"_s
@@ -439,6 +446,7 @@ void TestOrca::checkRing(const QImage &window, QRect control)
                                 .arg(ring.y())
                                 .arg(ratio)));
     }
+    QVERIFY(measured >= 2);
 }
 
 void TestOrca::focusMarkFromTheFirstFrame()
@@ -469,6 +477,28 @@ void TestOrca::selectedRows()
     // Focus changes the selected row as a mark would.
     QVERIFY2(contrast(withFocus->background, withoutFocus->background) >= 3.0,
              qPrintable(u"%1 and %2"_s.arg(withFocus->background.name(), withoutFocus->background.name())));
+}
+
+void TestOrca::everyControlShowsItsFocus_data()
+{
+    QTest::addColumn<QRect>("control");
+    // In the order Tab takes, from the file list where the test before left
+    // the focus. The mask box is narrow since the file types were chosen.
+    QTest::newRow("file types") << QRect(8, 320, 145, 21);
+    QTest::newRow("mask") << QRect(160, 320, 137, 21);
+    QTest::newRow("print") << QRect(344, 142, 273, 49);
+    QTest::newRow("text file") << QRect(344, 238, 273, 49);
+    QTest::newRow("drive list") << DriveList;
+    QTest::newRow("folder list") << FolderList;
+    QTest::newRow("file list") << QRect(160, 8, 169, 305);
+}
+
+void TestOrca::everyControlShowsItsFocus()
+{
+    QFETCH(QRect, control);
+    typeKeys({u"Tab"_s});
+    QTest::qWait(QuietMs);
+    checkRing(windowPixels(), control);
 }
 
 void TestOrca::steps_data()
