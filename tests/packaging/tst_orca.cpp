@@ -137,7 +137,8 @@ private:
     QProcess *start(const QString &program, const QStringList &arguments, const QString &folder = {});
     bool startDisplay();
     bool startBus();
-    bool startOrca();
+    // Empty once Orca has started, else why it has not.
+    QString startOrca();
     bool waitForLog(const QString &text, int timeoutMs);
     void typeKeys(const QStringList &keys);
     QString spokenSinceMark(const QStringList &awaited = {});
@@ -221,38 +222,41 @@ bool TestOrca::startBus()
     return !m_bus.isEmpty();
 }
 
-bool TestOrca::startOrca()
+QString TestOrca::startOrca()
 {
     // Orca's launcher writes its log fully buffered and refuses to start
     // beside another process named orca: its copy here writes line by line
     // under a name of its own.
     QFile launcher(u"/usr/bin/orca"_s);
     if (!launcher.open(QIODevice::ReadOnly))
-        return false;
+        return launcher.errorString();
     QByteArray script = launcher.readAll();
     const QByteArray buffered = "open(args.debug_file, 'w')";
     const QByteArray named = "setProcessName('orca')";
     if (!script.contains(buffered) || !script.contains(named))
-        return false;
+        return u"Orca's launcher no longer opens its log or names its process as this test expects"_s;
     script.replace(buffered, "open(args.debug_file, 'w', buffering=1)");
     script.replace(named, "setProcessName('norvale-orca')");
     QFile copy(m_scratch.filePath(u"orca"_s));
     if (!copy.open(QIODevice::WriteOnly) || copy.write(script) != script.size())
-        return false;
+        return copy.errorString();
     copy.close();
     QDir(m_scratch.path()).mkpath(u"orca-settings"_s);
     QFile settings(m_scratch.filePath(u"orca-settings/user-settings.conf"_s));
     if (!settings.open(QIODevice::WriteOnly))
-        return false;
+        return settings.errorString();
     settings.write(R"({"general": {"enableSpeech": false, "enableBraille": false, "profile": ["Default", "default"]},
  "profiles": {"default": {"profile": ["Default", "default"], "enableSpeech": false, "enableBraille": false,
    "pronunciations": {}, "keybindings": {}}},
  "pronunciations": {}, "keybindings": {}})");
     settings.close();
     m_log = m_scratch.filePath(u"orca.log"_s);
-    return start(u"/usr/bin/python3"_s,
-                 {copy.fileName(), u"--debug-file="_s + m_log, u"-u"_s, m_scratch.filePath(u"orca-settings"_s)})
-        && waitForLog(u"Startup complete"_s, StartTimeoutMs);
+    if (!start(u"/usr/bin/python3"_s,
+               {copy.fileName(), u"--debug-file="_s + m_log, u"-u"_s, m_scratch.filePath(u"orca-settings"_s)}))
+        return u"Orca could not be run"_s;
+    if (!waitForLog(u"Startup complete"_s, StartTimeoutMs))
+        return u"Orca did not finish starting"_s;
+    return {};
 }
 
 bool TestOrca::waitForLog(const QString &text, int timeoutMs)
@@ -300,7 +304,8 @@ void TestOrca::initTestCase()
     QVERIFY2(startBus(), "the session bus did not start");
     QVERIFY(start(u"/usr/libexec/at-spi-bus-launcher"_s, {u"--launch-immediately"_s}));
     QVERIFY(start(u"openbox"_s, {}));
-    QVERIFY2(startOrca(), "Orca did not start");
+    const QString orca = startOrca();
+    QVERIFY2(orca.isEmpty(), qPrintable(orca));
 
     markLog();
     m_program = start(QString::fromUtf8(NORVALE_PROGRAM), {}, m_fs.path(u"docs"_s));
