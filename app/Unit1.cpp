@@ -4,6 +4,7 @@
 #include "listing/core/SaveListing.h"
 #include "listing/core/TextListing.h"
 #include "listing/PrinterListing.h"
+#include "platform/FocusRing.h"
 #include "platform/Layout.h"
 #include "platform/Printer.h"
 #include "platform/ScreenScale.h"
@@ -18,6 +19,26 @@ namespace {
 constexpr int WideMaskBox = 169;
 constexpr int NarrowMaskBox = 137;
 
+// In the window's design colours. The focused control is ringed in the
+// labels' yellow, 14.9:1 against the navy ground; a selected row is white on
+// navy (16:1) in the focused list and black on silver (11.6:1) in another,
+// so that focus also changes the row by 8.8:1.
+const QColor FocusColor(255, 255, 0);
+const QColor FocusedSelection(0, 0, 128);
+const QColor FocusedSelectionText(255, 255, 255);
+const QColor OtherSelection(192, 192, 192);
+const QColor OtherSelectionText(0, 0, 0);
+
+void useSelectionColors(QWidget *window)
+{
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Active, QPalette::Highlight, FocusedSelection);
+    palette.setColor(QPalette::Active, QPalette::HighlightedText, FocusedSelectionText);
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, OtherSelection);
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, OtherSelectionText);
+    window->setPalette(palette);
+}
+
 } // namespace
 
 ComponentRegistry norvaleComponents(FolderReadAhead *readAhead)
@@ -31,6 +52,8 @@ ComponentRegistry norvaleComponents(FolderReadAhead *readAhead)
 TForm1::TForm1(const QString &layoutResource, FolderReadAhead *readAhead)
 {
     loadLayout(layoutResource, norvaleComponents(readAhead));
+    useSelectionColors(this);
+    new FocusRing(this, FocusColor);
 }
 
 void TForm1::Edit1Change(QObject *)

@@ -11,6 +11,7 @@
 #include "browse/FolderReadAhead.h"
 #include "browse/FolderWork.h"
 #include "browse/ListPicture.h"
+#include "platform/Accessible.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileNames.h"
 #include "platform/Guard.h"
@@ -41,7 +42,7 @@ public:
     {
         QStyleOptionViewItem indented = option;
         indented.rect.setLeft(option.rect.left() + m_indent * index.data(Qt::UserRole).toInt());
-        QStyledItemDelegate::paint(painter, indented, index);
+        FixedHeightDelegate::paint(painter, indented, index);
     }
 
 private:
@@ -55,11 +56,21 @@ FolderEntryModel::FolderEntryModel(QObject *parent)
       m_closed(listPicture(u"CLOSEDFOLDER"_s))
 { }
 
-void FolderEntryModel::setEntries(QList<FolderEntry> entries)
+void FolderEntryModel::setEntries(QList<FolderEntry> entries, const QString &folder)
 {
     beginResetModel();
     m_entries = std::move(entries);
+    m_folder = folder;
     endResetModel();
+}
+
+QString FolderEntryModel::description(const FolderEntry &entry) const
+{
+    // The indentation that shows the level on screen is silent.
+    const int level = entry.depth + 1;
+    if (entry.kind == FolderEntryKind::Current)
+        return Messages::currentFolderEntry(m_folder, level);
+    return Messages::folderLevel(level);
 }
 
 int FolderEntryModel::rowCount(const QModelIndex &parent) const
@@ -81,6 +92,8 @@ QVariant FolderEntryModel::data(const QModelIndex &index, int role) const
                                                      : m_closed;
     case Qt::UserRole:
         return entry.depth;
+    case Qt::AccessibleDescriptionRole:
+        return description(entry);
     default:
         return {};
     }
@@ -204,6 +217,14 @@ void TDirectoryListBox::mouseDoubleClickEvent(QMouseEvent *event)
         openSelectedEntry();
 }
 
+void TDirectoryListBox::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // Not QListView's own, which tells a screen reader the list has the focus
+    // also when a drive change moved its entry.
+    announceFocusedRow(this, current);
+    QAbstractItemView::currentChanged(current, previous);
+}
+
 QItemSelectionModel::SelectionFlags TDirectoryListBox::selectionCommand(const QModelIndex &index, const QEvent *) const
 {
     // One entry stays selected: a click beside the entries or with Ctrl
@@ -225,7 +246,10 @@ void TDirectoryListBox::showEntries(const FolderVisit &visit)
     QList<FolderEntry> entries = pathEntries(m_directory, HostPathStyle);
     const qsizetype current = entries.size() - 1;
     appendSubfolders(entries, visit.subfolders.value_or(QStringList()));
-    m_model.setEntries(std::move(entries));
+    const QString shown = visibleText(displayName(m_directory));
+    m_model.setEntries(std::move(entries), shown);
+    // Where am I: the folder list names the folder it shows.
+    setAccessibleDescription(shown);
     setCurrentIndex(m_model.index(int(current)));
 }
 

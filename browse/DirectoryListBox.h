@@ -23,13 +23,18 @@ public:
     explicit FolderEntryModel(QObject *parent = nullptr);
 
     const QList<FolderEntry> &entries() const { return m_entries; }
-    void setEntries(QList<FolderEntry> entries);
+    // folder is the current folder's path as shown, which a screen reader
+    // reads out with its entry.
+    void setEntries(QList<FolderEntry> entries, const QString &folder);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 private:
+    QString description(const FolderEntry &entry) const;
+
     QList<FolderEntry> m_entries;
+    QString m_folder;
     QIcon m_open;
     QIcon m_current;
     QIcon m_closed;
@@ -84,6 +89,7 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override;
 

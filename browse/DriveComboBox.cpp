@@ -2,6 +2,7 @@
 #include "browse/DriveComboBox.h"
 
 #include "browse/core/CurrentFolder.h"
+#include "browse/core/NameOrder.h"
 #include "browse/DirectoryListBox.h"
 #include "browse/ListPicture.h"
 #include "browse/OpenedListKeys.h"
@@ -119,7 +120,18 @@ void TDriveComboBox::followFolder(const QString &folder)
     }
     m_drive = m_volumes[index].mountPoint;
     m_lastFolder.insert(m_drive, folder);
+    describeEntries();
     selectSilently(int(index));
+}
+
+void TDriveComboBox::describeEntries()
+{
+    // A screen reader reads out with each drive the folder choosing it opens.
+    for (qsizetype i = 0; i < m_volumes.size(); ++i) {
+        const QString &mountPoint = m_volumes[i].mountPoint;
+        setItemData(int(i), visibleText(displayName(m_lastFolder.value(mountPoint, mountPoint))),
+                    Qt::AccessibleDescriptionRole);
+    }
 }
 
 void TDriveComboBox::selectSilently(int index)

@@ -39,6 +39,7 @@ public:
 private:
     void followFolder(const QString &folder);
     void selectSilently(int index);
+    void describeEntries();
 
     QList<Volume> m_volumes;
     QString m_drive;

@@ -9,9 +9,45 @@
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QComboBox>
 
 namespace {
+
+int s_busy = 0;
+
+// Tells a screen reader that the busy state of every shown window changed.
+void announceBusy()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    changed.busy = true;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (!window->isVisible())
+            continue;
+        QAccessibleStateChangeEvent event(window, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+// A form is a window of its own (named by its caption), not a pane of one;
+// busy while the program waits.
+class AccessibleForm : public QAccessibleWidget
+{
+public:
+    explicit AccessibleForm(TForm *form)
+        : QAccessibleWidget(form, form->isWindow() ? QAccessible::Window : QAccessible::Pane)
+    { }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.busy = s_busy > 0;
+        return s;
+    }
+};
 
 // The drop-down lists of the layer: role combo box, named by their accessible name, their current
 // entry as value and as read-only text; the list that drops down is their one child, as in Qt.
@@ -94,6 +130,19 @@ public:
     }
 };
 
+// A closed drop-down list whose entry changes under the focus (an arrow key,
+// a typed letter, the wheel) tells a screen reader that the focus is on the
+// entry now chosen in the list that drops down, as a desktop's own
+// drop-down lists do: Orca reads that entry out.
+void announceChosenEntry(QComboBox *box)
+{
+    if (!QAccessible::isActive() || !box->hasFocus() || box->view()->isVisible() || box->currentIndex() < 0)
+        return;
+    QAccessibleEvent event(box->view(), QAccessible::Focus);
+    event.setChild(box->currentIndex());
+    QAccessible::updateAccessibility(&event);
+}
+
 // A label: static text named by its caption as drawn.
 class AccessibleLabel : public QAccessibleWidget
 {
@@ -114,14 +163,15 @@ QAccessibleInterface *accessibleComponent(const QString &, QObject *object)
 {
     if (auto *label = qobject_cast<TLabel *>(object))
         return new AccessibleLabel(label);
-    // A form is a window of its own (named by its caption), not a pane of one.
     if (auto *form = qobject_cast<TForm *>(object))
-        return new QAccessibleWidget(form, form->isWindow() ? QAccessible::Window : QAccessible::Pane);
+        return new AccessibleForm(form);
     if (auto *image = qobject_cast<TImage *>(object))
         return new QAccessibleWidget(image, QAccessible::Graphic);
     // The layer's drop-down lists, not the ones of Qt's own dialogs.
-    if (auto *box = dynamic_cast<TControl<QComboBox> *>(object))
+    if (auto *box = dynamic_cast<TControl<QComboBox> *>(object)) {
+        connectGuarded(box, &QComboBox::currentIndexChanged, box, [box] { announceChosenEntry(box); });
         return new AccessibleDropDown(box);
+    }
     return nullptr;
 }
 
@@ -130,4 +180,26 @@ QAccessibleInterface *accessibleComponent(const QString &, QObject *object)
 void installAccessibleComponents()
 {
     QAccessible::installFactory(accessibleComponent);
+}
+
+void announceFocusedRow(QAbstractItemView *view, const QModelIndex &index)
+{
+    if (!QAccessible::isActive() || !index.isValid() || !view->hasFocus())
+        return;
+    QAccessibleEvent event(view, QAccessible::Focus);
+    // A row's place among the list's children is its number.
+    event.setChild(index.row());
+    QAccessible::updateAccessibility(&event);
+}
+
+AccessibleBusy::AccessibleBusy()
+{
+    if (s_busy++ == 0)
+        announceBusy();
+}
+
+AccessibleBusy::~AccessibleBusy()
+{
+    if (--s_busy == 0)
+        announceBusy();
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/UniformRowView.h"
 
+#include "platform/Accessible.h"
+
 #include <QAccessible>
 #include <QHoverEvent>
 #include <QPaintEvent>
@@ -207,8 +209,9 @@ void UniformRowView::mouseMoveEvent(QMouseEvent *event)
 
 void UniformRowView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    // QListView's own numbers the row by a layout this view does not keep.
-    announceRow(this, QAccessible::Focus, current);
+    // QListView's own numbers the row by a layout this view does not keep,
+    // and speaks for a list without the focus.
+    announceFocusedRow(this, current);
     QAbstractItemView::currentChanged(current, previous);
 }
 

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Worker.h"
 
+#include "platform/Accessible.h"
 #include "platform/core/Exceptions.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -10,10 +12,12 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QWidget>
 
 #include <atomic>
+#include <deque>
 
 namespace {
 
@@ -28,9 +32,70 @@ std::function<void()> &hookOf(worker::Hook kind)
 
 enum class WaitEnd { Finished, Escape, Closing };
 
+// Keys typed while the window's thread waits, in the order typed: they go to
+// the focused control once no wait runs any more, so typing ahead of a slow
+// folder loses nothing.
+struct TypedKey
+{
+    std::unique_ptr<QKeyEvent> event;
+    // Where it was typed, for when no control has the focus any more.
+    QPointer<QObject> receiver;
+};
+std::deque<TypedKey> s_typedAhead;
+int s_waits = 0;
+bool s_replaying = false;
+
+std::unique_ptr<QKeyEvent> copyOf(const QKeyEvent &key)
+{
+    return std::make_unique<QKeyEvent>(key.type(), key.key(), key.modifiers(), key.nativeScanCode(),
+                                       key.nativeVirtualKey(), key.nativeModifiers(), key.text(), key.isAutoRepeat(),
+                                       key.count());
+}
+
+// Where a key typed now goes: the focused control, or that of an opened list.
+QWidget *keyTarget()
+{
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
+    return QApplication::focusWidget();
+}
+
+// Sent rather than posted: a key whose control starts another wait leaves
+// the keys after it queued ahead of those typed during that wait.
+void replayTypedAhead()
+{
+    if (s_waits > 0 || s_replaying)
+        return;
+    const QScopedValueRollback replaying(s_replaying, true);
+    while (!s_typedAhead.empty() && s_waits == 0) {
+        const TypedKey key = std::move(s_typedAhead.front());
+        s_typedAhead.pop_front();
+        QObject *target = keyTarget();
+        if (!target)
+            target = key.receiver;
+        if (target)
+            QCoreApplication::sendEvent(target, key.event.get());
+    }
+}
+
+// Counts a wait while it runs; once the last one has ended and the handler
+// that waited has unwound, the keys typed meanwhile are applied.
+class TypingAhead
+{
+public:
+    TypingAhead() { ++s_waits; }
+    ~TypingAhead()
+    {
+        if (--s_waits == 0 && !s_typedAhead.empty())
+            QMetaObject::invokeMethod(qApp, &replayTypedAhead, Qt::QueuedConnection);
+    }
+    TypingAhead(const TypingAhead &) = delete;
+    TypingAhead &operator=(const TypingAhead &) = delete;
+};
+
 // The window's thread while it waits: events that only show (painting,
-// resizing, exposing) go through; input is refused, except Escape and
-// closing a window, which end the wait.
+// resizing, exposing) go through; keys are kept for later and the rest of
+// input is refused, except Escape and closing a window, which end the wait.
 class ModalWait : public QObject
 {
 public:
@@ -45,6 +110,7 @@ public:
         m_busy.setSingleShot(true);
         m_busy.callOnTimeout(this, [this] {
             m_cursor.emplace();
+            m_reportedBusy.emplace();
             if (s_busyHook)
                 s_busyHook();
         });
@@ -69,20 +135,23 @@ protected:
     {
         switch (event->type()) {
         case QEvent::KeyPress:
-            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && m_state.abandon(false))
-                end(WaitEnd::Escape);
+        case QEvent::KeyRelease:
+            return keyDuringWait(watched, static_cast<QKeyEvent *>(event));
+        case QEvent::ShortcutOverride:
+            // Taken by the focused control: no shortcut acts during the
+            // wait, and the key comes on as a key press to be kept.
+            event->accept();
             return true;
         case QEvent::Close:
             if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
                 m_state.abandon(true);
                 m_closing = static_cast<QWidget *>(watched);
                 event->ignore();
+                s_typedAhead.clear();
                 end(WaitEnd::Closing);
                 return true;
             }
             return false;
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
         case QEvent::Shortcut:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -107,6 +176,25 @@ protected:
     }
 
 private:
+    // A window hands its keys on to its focused control: they pass the
+    // window, where the screen reader's bridge reads them first (it gives
+    // back those that are not its own commands), and are kept at the control.
+    bool keyDuringWait(QObject *watched, QKeyEvent *key)
+    {
+        if (!watched->isWidgetType())
+            return false;
+        if (key->key() != Qt::Key_Escape) {
+            s_typedAhead.push_back({copyOf(*key), watched});
+            return true;
+        }
+        // What was typed before Escape was meant for what it gives up.
+        if (key->type() == QEvent::KeyPress && m_state.abandon(false)) {
+            s_typedAhead.clear();
+            end(WaitEnd::Escape);
+        }
+        return true;
+    }
+
     // The first end counts: the work may end just after Escape gave it up.
     void end(WaitEnd how)
     {
@@ -121,6 +209,8 @@ private:
     QEventLoop m_loop;
     QTimer m_busy;
     std::optional<BusyCursor> m_cursor;
+    std::optional<AccessibleBusy> m_reportedBusy;
+    TypingAhead m_typingAhead;
     QPointer<QWidget> m_closing;
     std::optional<WaitEnd> m_end;
 };

@@ -69,10 +69,13 @@ inline constexpr std::chrono::milliseconds BusyAfter{200};
 inline constexpr std::chrono::milliseconds QuietWait{20};
 
 // Waits on the window's thread for state's work. After QuietWait the windows
-// go on painting while input is refused, except Escape, which gives the wait
-// up (EAbandoned, "Opération abandonnée"), and closing a window, which gives
-// it up silently (EAbort) and closes the window once the caller has
-// unwound. The busy pointer shows after BusyAfter.
+// go on painting while the mouse is refused. Keys reach a screen reader
+// first; those it leaves are kept and go, in the order typed, to the focused
+// control once the caller has unwound. Escape gives the wait up (EAbandoned,
+// "Opération abandonnée") and drops the keys typed before it; closing a
+// window gives it up silently (EAbort) and closes the window once the caller
+// has unwound. After BusyAfter the busy pointer shows and the windows tell a
+// screen reader they are busy.
 void waitFor(WorkerState &state);
 
 // The test hooks: Start runs on the worker thread before each work (a test

@@ -16,6 +16,7 @@ packages=(
     desktop-file-utils appstream
     dpkg-dev file lintian
     at-spi2-core python3-pyatspi dbus
+    orca openbox xdotool locales
     python3-fusepy
     clang-format
 )

@@ -20,3 +20,10 @@ set_tests_properties(accessibility PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 RE
 # A French user; the locale needs no system locale data, Qt reads it from the environment.
 norvale_add_test(tst_qttranslations SOURCES packaging/tst_qttranslations.cpp LIBS norvale_app
     ENV LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8)
+
+# What Orca itself says of the window, step by step, in French, on a private
+# display and buses, with folders on the test's FUSE file system.
+norvale_add_test(tst_orca SOURCES packaging/tst_orca.cpp LIBS norvale_browse_core norvale_blockingfs)
+target_compile_definitions(tst_orca PRIVATE NORVALE_PROGRAM="$<TARGET_FILE:norvale>")
+add_dependencies(tst_orca norvale)
+set_tests_properties(tst_orca PROPERTIES TIMEOUT 600 RESOURCE_LOCK x_display)

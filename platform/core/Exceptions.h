@@ -150,6 +150,18 @@ inline QString operationAbandoned()
     return u"Opération abandonnée"_s;
 }
 
+// What a screen reader says of a folder list's entry beyond its name: its
+// level in the tree (the root is level 1), after the whole path for the
+// current folder.
+inline QString folderLevel(int level)
+{
+    return u"niveau %1"_s.arg(level);
+}
+inline QString currentFolderEntry(const QString &path, int level)
+{
+    return u"%1, %2"_s.arg(path, folderLevel(level));
+}
+
 // The table of I/O errors.
 inline QString fileNotFound()
 {

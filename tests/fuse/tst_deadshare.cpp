@@ -2,9 +2,10 @@
 // The real window on a share that does not answer (the test's FUSE file
 // system holding a call): the window paints while it waits, Escape gives the
 // wait up with a box and everything as it was, a late answer changes
-// nothing, an answer in time gives what a local folder gives, closing the
-// window during the wait ends the program with 0, and a dead share mounted
-// elsewhere does not hold start-up.
+// nothing, an answer in time gives what a local folder gives, keys typed
+// meanwhile are applied after it in order, closing the window during the
+// wait ends the program with 0, and a dead share mounted elsewhere does not
+// hold start-up.
 
 #include "app/Unit1.h"
 #include "browse/core/CurrentFolder.h"
@@ -283,6 +284,26 @@ private Q_SLOTS:
         QCOMPARE(shown.files, (QStringList{u"a.txt"_s, u"b.doc"_s}));
         QCOMPARE(shown.entries.constLast(), u"sub"_s);
         QCOMPARE(form->DirectoryListBox1->Entries().constLast().kind, FolderEntryKind::Closed);
+    }
+
+    // Down Return Up Return Down Return typed quickly while the share does
+    // not answer: each key is applied, in order, once the share answers.
+    void keysTypedDuringAWaitAreAppliedAfterIt()
+    {
+        const auto [held, op] = prepare(Gesture::enterFolder);
+        QVERIFY2(fs->block(held, op), qPrintable(fs->errorString()));
+        const worker::BusyHook busy([this, held = held, op = op] {
+            QVERIFY2(fs->waitHeld(held, op), qPrintable(fs->errorString()));
+            for (const Qt::Key key :
+                 {Qt::Key_Down, Qt::Key_Return, Qt::Key_Up, Qt::Key_Return, Qt::Key_Down, Qt::Key_Return})
+                QTest::keyClick(form->DirectoryListBox1, key);
+            QVERIFY2(fs->release(held), qPrintable(fs->errorString()));
+        });
+        perform(Gesture::enterFolder);
+        QCOMPARE(form->DirectoryListBox1->Directory(), fs->path(u"share"_s));
+        QTRY_COMPARE(form->DirectoryListBox1->Directory(), fs->path(u"share/sub"_s));
+        QCOMPARE(currentFolder(), fs->path(u"share/sub"_s));
+        QCOMPARE(boxesShown(), 0);
     }
 
     // The window's close box during a wait closes the window and ends the

@@ -2,9 +2,13 @@
 // The names a screen reader gets for the controls of the main window: every
 // control that can take the focus has one of its own, the two drop-down lists
 // give their current entry as value, the labels read out their captions.
+// Where the user is: the folder entries give their level, the current one
+// its path, the folder list the folder it shows, each drive the folder it
+// opens; the window says when it is busy.
 
 #include "app/Unit1.h"
 #include "assets/NorvaleAssets.h"
+#include "platform/Accessible.h"
 #include "platform/Application.h"
 
 #include <QAccessible>
@@ -109,6 +113,38 @@ private Q_SLOTS:
         m_form->Label2->setCaption(u"/tmp/R&&D/&a"_s);
         QCOMPARE(announced(m_form->Label2, QAccessible::Name), u"/tmp/R&D/a"_s);
         m_form->Label2->setCaption(caption);
+    }
+
+    void foldersTellWhereTheUserIs()
+    {
+        const QDir folder(m_folder.path());
+        QVERIFY(folder.mkpath(u"sous"_s));
+        m_form->DirectoryListBox1->showDirectory(m_folder.path());
+        const QAbstractItemModel *entries = m_form->DirectoryListBox1->model();
+        const QString shown = m_form->DirectoryListBox1->Directory();
+        QCOMPARE(m_form->DirectoryListBox1->accessibleDescription(), shown);
+        // The root is level 1, the current folder one level per part of its path.
+        const int currentLevel = int(shown.count(u'/')) + 1;
+        QStringList descriptions;
+        for (int row = 0; row < entries->rowCount(); ++row)
+            descriptions << entries->index(row, 0).data(Qt::AccessibleDescriptionRole).toString();
+        QCOMPARE(descriptions.first(), u"niveau 1"_s);
+        QVERIFY(descriptions.contains(u"%1, niveau %2"_s.arg(shown).arg(currentLevel)));
+        QCOMPARE(descriptions.last(), u"niveau %1"_s.arg(currentLevel + 1));
+
+        QComboBox *drives = m_form->DriveComboBox1;
+        QCOMPARE(drives->itemData(drives->currentIndex(), Qt::AccessibleDescriptionRole).toString(), shown);
+    }
+
+    void theWindowSaysWhenItIsBusy()
+    {
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(m_form.get());
+        QVERIFY(!window->state().busy);
+        {
+            const AccessibleBusy busy;
+            QVERIFY(window->state().busy);
+        }
+        QVERIFY(!window->state().busy);
     }
 
     void everyFocusableControlIsNamed()

@@ -11,6 +11,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTest>
@@ -126,7 +127,7 @@ private Q_SLOTS:
         QCOMPARE(pointerShape(), Qt::CrossCursor);
     }
 
-    void theWindowPaintsButRefusesInputWhileItWaits()
+    void theWindowPaintsRefusesTheMouseAndKeepsKeysWhileItWaits()
     {
         PaintCounter window;
         auto *button = new QPushButton(u"Ok"_s, &window);
@@ -148,8 +149,55 @@ private Q_SLOTS:
         runOnWorker([open = gate.open] { open->acquire(); });
         QVERIFY(paintsWhileWaiting > 0);
         QCOMPARE(clicks, 0);
+        // The key comes once the wait is over; the click is gone.
+        QTRY_COMPARE(clicks, 1);
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(clicks, 1);
+        QCOMPARE(clicks, 2);
+    }
+
+    void keysTypedDuringWaitsAreAppliedInTheOrderTyped()
+    {
+        QLineEdit box;
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        // The first key applied starts a wait of its own, during which one
+        // more key is typed: it must come after those typed before it.
+        bool waitedAgain = false;
+        connect(&box, &QLineEdit::textEdited, this, [&] {
+            if (std::exchange(waitedAgain, true))
+                return;
+            const Gate gate;
+            const worker::BusyHook busy([&] {
+                QTest::keyClick(&box, Qt::Key_C);
+                gate.open->release();
+            });
+            runOnWorker([open = gate.open] { open->acquire(); });
+        });
+        const Gate gate;
+        const worker::BusyHook busy([&] {
+            QTest::keyClicks(&box, u"ab"_s);
+            gate.open->release();
+        });
+        runOnWorker([open = gate.open] { open->acquire(); });
+        QCOMPARE(box.text(), QString());
+        QTRY_COMPARE(box.text(), u"abc"_s);
+        QVERIFY(waitedAgain);
+    }
+
+    void escapeDropsTheKeysTypedBeforeIt()
+    {
+        QLineEdit box;
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        const Gate gate;
+        const worker::BusyHook busy([&box] {
+            QTest::keyClicks(&box, u"ab"_s);
+            QTest::keyClick(&box, Qt::Key_Escape);
+        });
+        QVERIFY_THROWS_EXCEPTION(EAbandoned, runOnWorker([open = gate.open] { open->acquire(); }));
+        QTest::keyClick(&box, Qt::Key_X);
+        QCoreApplication::processEvents();
+        QCOMPARE(box.text(), u"x"_s);
     }
 
     void escapeGivesUpAndTheLateResultIsDropped()
