@@ -15,7 +15,7 @@ packages=(
     desktop-file-utils appstream
     dpkg-dev file lintian
     at-spi2-core python3-pyatspi dbus
-    python3-fusepy
+    libfuse3-dev fuse3 pkgconf
     clang-format
 )
 
