@@ -125,6 +125,8 @@ QString opName(BlockingFs::Op op)
         return u"write"_s;
     case BlockingFs::StatFs:
         return u"statfs"_s;
+    case BlockingFs::Sync:
+        return u"sync"_s;
     }
     return {};
 }
@@ -216,7 +218,7 @@ bool BlockingFs::mount(const QStringList &tree)
 bool BlockingFs::block(const QString &path, Ops ops)
 {
     QStringList names;
-    for (const Op op : {ReadDir, Lookup, Write, StatFs}) {
+    for (const Op op : {ReadDir, Lookup, Write, StatFs, Sync}) {
         if (ops.testFlag(op))
             names.append(opName(op));
     }

@@ -55,6 +55,7 @@ public:
         Lookup = 0x2, // the attributes of a path (stat, and each path walk through it)
         Write = 0x4, // see above
         StatFs = 0x8, // the file system's sizes, asked on the path the call names
+        Sync = 0x10, // an fsync or a close of the file at path, or of any file in the folder at path
     };
     Q_DECLARE_FLAGS(Ops, Op)
 
@@ -64,7 +65,9 @@ public:
         CloseFails, // each close fails with EIO; the bytes written are kept
         SyncFails, // each fsync and fdatasync fails with EIO; the bytes written are kept
         DroppedAtClose, // writes are taken but kept aside; the next sync or close drops them and fails with EIO
-        NoSpace, // writes take room bytes in all, the one that crosses cut short, then fail with ENOSPC
+        // Writes beyond the files' ends take room bytes in all, the one that crosses cut short, then fail with
+        // ENOSPC; bytes written over a file's own cost nothing, as on a full disk.
+        NoSpace,
     };
 
     // Generous: a loaded machine may take seconds for a call that is free.

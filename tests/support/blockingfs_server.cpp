@@ -11,14 +11,17 @@
 // A blocked call on that path waits until the path is released, then answers
 // normally. Calls: "readdir" (listing a folder), "lookup" (the attributes of
 // the path, asked by every path walk through it), "write" (anything that
-// changes the path or an entry of the folder at the path) and "statfs" (the
-// file system's sizes, asked on the path the kernel names).
+// changes the path or an entry of the folder at the path), "statfs" (the
+// file system's sizes, asked on the path the kernel names) and "sync" (an
+// fsync, or the flush of a close, of the file at the path or of a file of
+// the folder at the path).
 // A fault applies to the file at the path, or to every file of the folder at
 // the path: "write" (each write fails with EIO), "flush" (each close fails
 // with EIO, the data kept), "fsync" (each fsync fails with EIO), "drop"
 // (writes are taken but kept aside, as in a write-back cache; the next fsync
-// or close drops them and fails with EIO) and "nospace" (writes take "room"
-// bytes in all, then fail with ENOSPC, the one that crosses cut short).
+// or close drops them and fails with EIO) and "nospace" (writes beyond the
+// ends of the files take "room" bytes in all, then fail with ENOSPC, the one
+// that crosses cut short; bytes written over a file's own cost nothing).
 //
 // On standard output, besides the acks: {"ready": true} once the kernel is
 // connected, {"held": op, "path": p} when a call starts waiting and {"freed":
@@ -418,10 +421,15 @@ int doWrite(const char *path, const char *bytes, size_t size, off_t offset, fuse
         return int(size);
     }
     if (fault == Fault::NoSpace) {
-        if (rule->room <= 0)
-            return -ENOSPC;
-        size = size_t(std::min<long long>(rule->room, (long long)size));
-        rule->room -= (long long)size;
+        // Bytes written over the file's own cost no room, as on a disk.
+        const long long owned = std::max(0LL, (long long)node->data.size() - (long long)offset);
+        const long long taken = std::max(0LL, (long long)size - owned);
+        if (taken > rule->room) {
+            size = size_t(std::min((long long)size, owned + rule->room));
+            if (size == 0)
+                return -ENOSPC;
+        }
+        rule->room -= std::max(0LL, (long long)size - owned);
     }
     writeAt(node->data, offset, bytes, size);
     touch(*node);
@@ -431,6 +439,8 @@ int doWrite(const char *path, const char *bytes, size_t size, off_t offset, fuse
 // What a close or an fsync of path answers under its fault.
 int settle(const char *path, Fault failing)
 {
+    fs.gates.pass("sync", path);
+    fs.gates.pass("sync", parentOf(path));
     const std::lock_guard lock(fs.mutex);
     const NodePtr node = fs.find(path);
     if (!node)
