@@ -60,6 +60,14 @@ bool writeFromStart(int fd, const QByteArray &bytes)
     return ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, bytes);
 }
 
+// Asks the file system to hold the file's data for good; false when it
+// reports a failure. A file system that offers no sync at all (EINVAL) has
+// nothing more to confirm.
+bool syncData(int fd)
+{
+    return ::fdatasync(fd) == 0 || errno == EINVAL;
+}
+
 // Reads the length bytes that the open file holds; nothing when it cannot.
 std::optional<QByteArray> readAll(int fd, off_t length)
 {
@@ -204,7 +212,7 @@ public:
     // write, the sync and the close must succeed.
     bool complete(const QByteArray &bytes)
     {
-        const bool written = writeAll(m_fd, bytes) && ::fdatasync(m_fd) == 0;
+        const bool written = writeAll(m_fd, bytes) && syncData(m_fd);
         const int fd = std::exchange(m_fd, -1);
         return closeChecked(fd) && written;
     }
@@ -261,7 +269,7 @@ bool reserveRoom(int fd, off_t oldLength, off_t length)
     // A file system without fallocate: the file is lengthened with zeros and
     // synced, as a network file system may only report a full disk then.
     const bool reserved = (errno == EOPNOTSUPP || errno == ENOSYS) && ::lseek(fd, oldLength, SEEK_SET) == oldLength
-        && writeAll(fd, QByteArray(static_cast<qsizetype>(length - oldLength), '\0')) && ::fdatasync(fd) == 0;
+        && writeAll(fd, QByteArray(static_cast<qsizetype>(length - oldLength), '\0')) && syncData(fd);
     if (!reserved)
         (void)::ftruncate(fd, oldLength);
     return reserved;
@@ -273,15 +281,15 @@ bool reserveRoom(int fd, off_t oldLength, off_t length)
 bool rewrite(int fd, const QByteArray &bytes, off_t oldLength)
 {
     const off_t length = bytes.size();
-    return writeFromStart(fd, bytes) && ::fdatasync(fd) == 0
-        && (length >= oldLength || (::ftruncate(fd, length) == 0 && ::fdatasync(fd) == 0));
+    return writeFromStart(fd, bytes) && syncData(fd)
+        && (length >= oldLength || (::ftruncate(fd, length) == 0 && syncData(fd)));
 }
 
 // Puts the old bytes back after a late failure, as far as the file system
 // lets it; the failure is reported whatever it answers.
 void restore(int fd, const QByteArray &old)
 {
-    (void)(writeFromStart(fd, old) && ::ftruncate(fd, old.size()) == 0 && ::fdatasync(fd) == 0);
+    (void)(writeFromStart(fd, old) && ::ftruncate(fd, old.size()) == 0 && syncData(fd));
 }
 
 // Rewrites a device or a pipe, which has no length to reserve or cut.
