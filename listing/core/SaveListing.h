@@ -56,7 +56,8 @@ SaveMethod chooseSaveMethod(const SaveTarget &target);
 // place, the room for the new text is reserved before the first byte is
 // overwritten, and the old bytes, kept until the new ones are confirmed, are
 // written back where the file system still allows it. A file whose old bytes
-// cannot be read is not written in place. A rename that the folder refuses
+// cannot be kept is not written in place: EFCreateError when this user may
+// not read it, EWriteError when reading it fails. A rename that the folder refuses
 // after all is no failure: the file is then written in place. Devices and
 // pipes are written to, never replaced. keep() is asked once the text is
 // ready and before the first change that shows at path (the rename, the

@@ -195,6 +195,7 @@ private Q_SLOTS:
     void deviceIsWrittenNotReplaced();
     void linksInSharedFolders_data();
     void linksInSharedFolders();
+    void writeOnlyFileIsNotWrittenInPlace();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -737,6 +738,30 @@ void TestSaveListing::linksInSharedFolders()
         if (!dangling)
             QCOMPARE(readAll(file), OldContent);
     }
+}
+
+// Written in place, a file keeps its old bytes until the new ones are
+// confirmed; a file that this user may write but not read cannot keep them.
+void TestSaveListing::writeOnlyFileIsNotWrittenInPlace()
+{
+    if (!isRoot())
+        QSKIP("handing files to other users needs root");
+    const QString folder = path(u"folder"_s);
+    const QString target = folder + u"/listing.txt"_s;
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(give(folder, Nobody.uid, Nobody.gid, 0755));
+    QVERIFY(writeFile(target, OldContent));
+    QCOMPARE(link(QFile::encodeName(target).constData(), QFile::encodeName(folder + u'/' + SecondName).constData()), 0);
+    QVERIFY(give(target, Nobody.uid, Nobody.gid, 0222));
+    const QStringList entries = entriesOf(folder);
+
+    const Outcome outcome = saveAs(Nobody, target, 10);
+    if (outcome.exitCode == NoSuchUser)
+        QSKIP("cannot run as another user here");
+    QCOMPARE(outcome.exitCode, 1);
+    QCOMPARE(outcome.message, u"Impossible de créer le fichier "_s + target);
+    QCOMPARE(readAll(target), OldContent);
+    QCOMPARE(entriesOf(folder), entries);
 }
 
 QTEST_GUILESS_MAIN(TestSaveListing)
