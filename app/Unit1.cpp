@@ -5,6 +5,7 @@
 #include "listing/core/TextListing.h"
 #include "listing/PrinterListing.h"
 #include "platform/FocusRing.h"
+#include "platform/core/Exceptions.h"
 #include "platform/Layout.h"
 #include "platform/Printer.h"
 #include "platform/ScreenScale.h"
@@ -95,7 +96,14 @@ void TForm1::BitBtn2Click(QObject *)
     }
     if (!SaveDialog1->Execute())
         return;
-    runOnWorker([path = SaveDialog1->FileName(), text = Memo1->Text()](WorkerState &state) {
-        saveListing(path, listingBytes(text), [&state] { return state.keep(); });
-    });
+    try {
+        runOnWorker([path = SaveDialog1->FileName(), text = Memo1->Text()](WorkerState &state) {
+            saveListing(path, listingBytes(text), [&state] { return state.keep(); });
+        });
+    } catch (const EAbandoned &) {
+        // The worker may stay held by the share for ever, or end with the
+        // program: its half-written replacement is removed now.
+        removeUnfinishedSaves();
+        throw;
+    }
 }

@@ -17,7 +17,7 @@ packages=(
     dpkg-dev file lintian
     at-spi2-core python3-pyatspi dbus
     orca openbox xdotool locales
-    python3-fusepy
+    libfuse3-dev fuse3 pkgconf
     clang-format
 )
 

@@ -6,3 +6,9 @@ norvale_add_test(tst_blockingfs SOURCES fuse/tst_blockingfs.cpp LIBS norvale_blo
 norvale_add_test(tst_deadshare SOURCES fuse/tst_deadshare.cpp LIBS norvale_app norvale_blockingfs)
 target_compile_definitions(tst_deadshare PRIVATE NORVALE_STARTUP_HELPER="$<TARGET_FILE:norvale_startup_helper>")
 add_dependencies(tst_deadshare norvale_startup_helper)
+
+# Saving the listing in the real window on a share whose calls fail late,
+# or that is given up while it waits.
+norvale_add_test(tst_failingshare SOURCES fuse/tst_failingshare.cpp LIBS norvale_app norvale_blockingfs)
+target_compile_definitions(tst_failingshare PRIVATE NORVALE_STARTUP_HELPER="$<TARGET_FILE:norvale_startup_helper>")
+add_dependencies(tst_failingshare norvale_startup_helper)

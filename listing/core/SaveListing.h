@@ -45,15 +45,28 @@ SaveMethod chooseSaveMethod(const SaveTarget &target);
 
 // Writes the listing file at path, the way chooseSaveMethod decides. Throws
 // EFCreateError ("Impossible de créer le fichier <path>") when the file cannot
-// be created or an existing one may not be written, and EWriteError ("Erreur
-// d'écriture dans le flux") when the writing fails or falls short.
-// A full disk leaves an existing file as it was: a replacement takes the name
-// only once complete, and in place the room for the new text is reserved before
-// the first byte is overwritten; only a write that fails after that leaves the
-// file part-written. A rename that the folder refuses after all is no failure:
-// the file is then written in place. Devices and pipes are written to, never
-// replaced. keep() is asked once the text is ready and before the first
-// change that shows at path (the rename, the first byte written in place):
-// when it says no, nothing is changed there.
+// be created, an existing one may not be written, or path leads through a
+// symbolic link that another user planted: in a sticky folder that everyone
+// may write to, a link is followed only when it belongs to this user or to
+// the folder's owner, whatever the machine's own guard says. Throws
+// EWriteError ("Erreur d'écriture dans le flux") when any write, the sync or
+// the close fails or falls short, however late the file system reports it.
+// A failure leaves an existing file as it was: a replacement takes the name
+// only once the file system confirmed it whole, and is removed otherwise; in
+// place, the room for the new text is reserved before the first byte is
+// overwritten, and the old bytes, kept until the new ones are confirmed, are
+// written back where the file system still allows it. A file whose old bytes
+// cannot be kept is not written in place: EFCreateError when this user may
+// not read it, EWriteError when reading it fails. A rename that the folder refuses
+// after all is no failure: the file is then written in place. Devices and
+// pipes are written to, never replaced. keep() is asked once the text is
+// ready and before the first change that shows at path (the rename, the
+// first byte written in place): when it says no, nothing is changed there
+// and the replacement is removed.
 void saveListing(
     const QString &path, const QByteArray &bytes, const std::function<bool()> &keep = [] { return true; });
+
+// Removes the replacements that saves under way have not yet renamed, for a
+// program that gives its save up without waiting for it. The removal runs in
+// a process of its own, so a share that does not answer holds nobody.
+void removeUnfinishedSaves();

@@ -17,6 +17,11 @@
 //                                         waiting=yes and closes the window
 //                                         with the close box. Reports exit=N
 //                                         before the program ends
+//   norvale_startup_helper saveclose FILE the same, saving the listing as
+//                                         FILE; once the busy pointer shows,
+//                                         reports waiting=yes and closes the
+//                                         window with the close box. Reports
+//                                         exit=N before the program ends
 //   norvale_startup_helper broken L       the layout L (a resource or a file);
 //                                         the fatal box is recorded and
 //                                         reported instead of shown
@@ -25,6 +30,7 @@
 #include "app/Startup.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
+#include "platform/Dialogs.h"
 #include "platform/MessageBox.h"
 #include "platform/Worker.h"
 
@@ -115,13 +121,19 @@ void pressTextButtonTwice(TForm1 *form)
     form->BitBtn2->click();
 }
 
-// Enters the entry named modeFile and closes the window while that waits.
-void enterAndClose(TForm1 *form)
+// Closes the window with the close box once a wait shows the busy pointer.
+void closeWhenBusy(TForm1 *form)
 {
     static const worker::BusyHook closeWhileWaiting([form] {
         report("waiting", u"yes"_s);
         form->windowHandle()->close();
     });
+}
+
+// Enters the entry named modeFile and closes the window while that waits.
+void enterAndClose(TForm1 *form)
+{
+    closeWhenBusy(form);
     const QList<FolderEntry> &entries = form->DirectoryListBox1->Entries();
     const auto it =
         std::find_if(entries.begin(), entries.end(), [](const FolderEntry &entry) { return entry.text == modeFile; });
@@ -151,6 +163,12 @@ void reportAndClose(TForm *form)
         pressTextButtonTwice(static_cast<TForm1 *>(form));
     if (mode == u"enter") {
         enterAndClose(static_cast<TForm1 *>(form));
+        return;
+    }
+    if (mode == u"saveclose") {
+        closeWhenBusy(static_cast<TForm1 *>(form));
+        TSaveDialog::setNextAnswer(modeFile);
+        static_cast<TForm1 *>(form)->BitBtn2->click();
         return;
     }
     form->windowHandle()->close();
@@ -185,7 +203,7 @@ int main(int argc, char *argv[])
         modeFile = QString::fromLocal8Bit(argv[2]);
     if (mode == u"show" || ((mode == u"shot" || mode == u"save") && argc >= 3))
         return runNorvale(argc, argv);
-    if (mode == u"enter" && argc == 3) {
+    if ((mode == u"enter" || mode == u"saveclose") && argc == 3) {
         const int code = runNorvale(argc, argv);
         report("exit", QString::number(code));
         return code;

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -88,6 +89,35 @@ private:
     std::atomic<int> m_result{-1};
     std::thread m_thread;
 };
+
+// Writes bytes over the start of the file at path, syncs it when asked and
+// closes it; the first call that failed and its errno ("write ENOSPC"), or
+// "" when every call succeeded.
+QString writeSyncClose(const QString &path, const QByteArray &bytes, bool sync)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return u"open "_s + QString::fromLatin1(strerrorname_np(errno));
+    QString failed;
+    for (qsizetype done = 0; failed.isEmpty() && done < bytes.size();) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0)
+            failed = u"write "_s + QString::fromLatin1(strerrorname_np(errno));
+        else
+            done += written;
+    }
+    if (failed.isEmpty() && sync && ::fsync(fd) != 0)
+        failed = u"sync "_s + QString::fromLatin1(strerrorname_np(errno));
+    if (::close(fd) != 0 && failed.isEmpty())
+        failed = u"close "_s + QString::fromLatin1(strerrorname_np(errno));
+    return failed;
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
 
 bool mountedAt(const QString &path)
 {
@@ -207,6 +237,8 @@ private Q_SLOTS:
         QTest::newRow("write over a file")
             << u"share/a.txt"_s << int(BlockingFs::Write) << Call::CreateFile << u"share/a.txt"_s;
         QTest::newRow("file system sizes") << u"share"_s << int(BlockingFs::StatFs) << Call::StatFs << u"share"_s;
+        QTest::newRow("close of a new file in a folder")
+            << u"share"_s << int(BlockingFs::Sync) << Call::CreateFile << u"share/new.txt"_s;
     }
 
     void heldCallGoesOnWhenReleased()
@@ -236,8 +268,61 @@ private Q_SLOTS:
         QCOMPARE(later->result(), 0);
     }
 
+    // A file's calls fail as the test asked, on the file named or on every
+    // file of the folder named; other files answer.
+    void failingCallsAnswerAsAsked_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<BlockingFs::Fault>("fault");
+        QTest::addColumn<qint64>("room");
+        QTest::addColumn<bool>("sync");
+        QTest::addColumn<QString>("failed");
+        QTest::addColumn<QByteArray>("content");
+        const auto fault = [](const char *name, BlockingFs::Fault fault, qint64 room = 0) -> QTestData & {
+            return QTest::newRow(name) << u"share/a.txt"_s << fault << room;
+        };
+        fault("write", BlockingFs::Fault::WriteFails) << false << u"write EIO"_s << QByteArray("a.txt\n");
+        fault("close", BlockingFs::Fault::CloseFails) << false << u"close EIO"_s << QByteArray("NEWTXT");
+        fault("sync", BlockingFs::Fault::SyncFails) << true << u"sync EIO"_s << QByteArray("NEWTXT");
+        fault("sync failing, closed without one", BlockingFs::Fault::SyncFails)
+            << false << QString() << QByteArray("NEWTXT");
+        fault("dropped at close", BlockingFs::Fault::DroppedAtClose)
+            << false << u"close EIO"_s << QByteArray("a.txt\n");
+        fault("dropped at sync", BlockingFs::Fault::DroppedAtClose) << true << u"sync EIO"_s << QByteArray("a.txt\n");
+        fault("no space, written over the file's own bytes", BlockingFs::Fault::NoSpace)
+            << true << QString() << QByteArray("NEWTXT");
+        QTest::newRow("no space after 3 bytes") << u"share/new.txt"_s << BlockingFs::Fault::NoSpace << qint64(3)
+                                                << false << u"write ENOSPC"_s << QByteArray("NEW");
+        QTest::newRow("every file of the folder") << u"share"_s << BlockingFs::Fault::CloseFails << qint64(0) << false
+                                                  << u"close EIO"_s << QByteArray("NEWTXT");
+        QTest::newRow("another file") << u"share/b.txt"_s << BlockingFs::Fault::WriteFails << qint64(0) << true
+                                      << QString() << QByteArray("NEWTXT");
+    }
+
+    void failingCallsAnswerAsAsked()
+    {
+        QFETCH(QString, failing);
+        QFETCH(BlockingFs::Fault, fault);
+        QFETCH(qint64, room);
+        QFETCH(bool, sync);
+        QFETCH(QString, failed);
+        QFETCH(QByteArray, content);
+        BlockingFs fs;
+        QVERIFY2(fs.mount({u"share/a.txt"_s, u"share/b.txt"_s}), qPrintable(fs.errorString()));
+        // share/a.txt is written, or the new file named, made empty first.
+        QString written = u"share/a.txt"_s;
+        if (failing.endsWith(u"new.txt"_s)) {
+            written = failing;
+            QFile file(fs.path(written));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY2(fs.fail(failing, fault, room), qPrintable(fs.errorString()));
+        QCOMPARE(writeSyncClose(fs.path(written), "NEWTXT", sync), failed);
+        QCOMPARE(contentOf(fs.path(written)), content);
+    }
+
     // The kernel lets one call at a time into a folder of this file system
-    // (libfuse 2 does not take parallel calls), so other folders are asked.
+    // (the server turns parallel calls off), so other folders are asked.
     void otherFoldersAnswerWhileACallIsHeld()
     {
         std::optional<CallInThread> held;

@@ -193,6 +193,9 @@ private Q_SLOTS:
     void extendedAttributesKept();
     void deviceIsWrittenNotReplaced_data();
     void deviceIsWrittenNotReplaced();
+    void linksInSharedFolders_data();
+    void linksInSharedFolders();
+    void writeOnlyFileIsNotWrittenInPlace();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -650,6 +653,115 @@ void TestSaveListing::deviceIsWrittenNotReplaced()
     QCOMPARE(stat(QFile::encodeName(target).constData(), &status), 0);
     QVERIFY(S_ISCHR(status.st_mode));
     QCOMPARE(status.st_rdev, makedev(1, minor));
+}
+
+void TestSaveListing::linksInSharedFolders_data()
+{
+    QTest::addColumn<int>("saver");
+    QTest::addColumn<int>("linkOwner");
+    QTest::addColumn<int>("folderOwner");
+    QTest::addColumn<gid_t>("folderGroup");
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("dangling");
+    QTest::addColumn<bool>("followed");
+
+    // Indexes into Savers.
+    const int root = 0;
+    const int nobody = 1;
+    const int daemon = 2;
+    QTest::newRow("root through another user's link in a sticky folder open to all")
+        << root << nobody << root << Root.gid << 01777 << false << false;
+    QTest::newRow("daemon through another user's link in a sticky folder open to all")
+        << daemon << nobody << root << Root.gid << 01777 << false << false;
+    QTest::newRow("daemon through another user's dangling link in a sticky folder open to all")
+        << daemon << nobody << root << Root.gid << 01777 << true << false;
+    QTest::newRow("daemon through its own link in a sticky folder open to all")
+        << daemon << daemon << root << Root.gid << 01777 << false << true;
+    QTest::newRow("root through its own dangling link in a sticky folder open to all")
+        << root << root << root << Root.gid << 01777 << true << true;
+    QTest::newRow("daemon through the folder owner's link in a sticky folder open to all")
+        << daemon << nobody << nobody << Nobody.gid << 01777 << false << true;
+    QTest::newRow("daemon through another user's link in a sticky folder of a group")
+        << daemon << nobody << root << Nobody.gid << 01770 << false << true;
+    QTest::newRow("daemon through another user's link in a folder open to all, not sticky")
+        << daemon << nobody << root << Root.gid << 0777 << false << true;
+}
+
+// Another user may plant a link in a folder that everyone writes to, such as
+// /tmp; the save follows it only where that user could not have made it
+// point anywhere (the kernel's protected_symlinks rule), whatever the
+// machine's own guard is set to. A link followed is kept, and what it leads
+// to is written; a link refused changes nothing anywhere.
+void TestSaveListing::linksInSharedFolders()
+{
+    QFETCH(int, saver);
+    QFETCH(int, linkOwner);
+    QFETCH(int, folderOwner);
+    QFETCH(gid_t, folderGroup);
+    QFETCH(int, folderMode);
+    QFETCH(bool, dangling);
+    QFETCH(bool, followed);
+
+    if (!isRoot())
+        QSKIP("links of other users need root");
+    const TestUser &user = *Savers[saver].user;
+    const QString shared = path(u"shared"_s);
+    const QString privateFolder = path(u"private"_s);
+    const QString file = privateFolder + u"/secret.txt"_s;
+    const QString link = shared + u"/rapport.txt"_s;
+    QVERIFY(QDir().mkdir(shared));
+    QVERIFY(give(shared, Savers[folderOwner].user->uid, folderGroup, mode_t(folderMode)));
+    QVERIFY(QDir().mkdir(privateFolder));
+    QVERIFY(give(privateFolder, user.uid, user.gid, 0755));
+    if (!dangling) {
+        QVERIFY(writeFile(file, OldContent));
+        QVERIFY(give(file, user.uid, user.gid, 0644));
+    }
+    const QByteArray from = QFile::encodeName(file);
+    const QByteArray at = QFile::encodeName(link);
+    QCOMPARE(runAs(*Savers[linkOwner].user, [&] { return ::symlink(from.constData(), at.constData()) == 0; }), 1);
+    const QStringList sharedEntries = entriesOf(shared);
+    const QStringList privateEntries = entriesOf(privateFolder);
+
+    const Outcome outcome = saveAs(user, link, 10);
+    if (outcome.exitCode == NoSuchUser)
+        QSKIP("cannot run as another user here");
+    QCOMPARE(outcome.exitCode, followed ? 0 : 1);
+    QCOMPARE(outcome.message, followed ? QString() : u"Impossible de créer le fichier "_s + link);
+    QCOMPARE(QFile::symLinkTarget(link), file);
+    QCOMPARE(entriesOf(shared), sharedEntries);
+    if (followed) {
+        QCOMPARE(readAll(file), QByteArray(10, 'n'));
+        QCOMPARE(stateOf(file).owner, user.uid);
+    } else {
+        QCOMPARE(entriesOf(privateFolder), privateEntries);
+        if (!dangling)
+            QCOMPARE(readAll(file), OldContent);
+    }
+}
+
+// Written in place, a file keeps its old bytes until the new ones are
+// confirmed; a file that this user may write but not read cannot keep them.
+void TestSaveListing::writeOnlyFileIsNotWrittenInPlace()
+{
+    if (!isRoot())
+        QSKIP("handing files to other users needs root");
+    const QString folder = path(u"folder"_s);
+    const QString target = folder + u"/listing.txt"_s;
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(give(folder, Nobody.uid, Nobody.gid, 0755));
+    QVERIFY(writeFile(target, OldContent));
+    QCOMPARE(link(QFile::encodeName(target).constData(), QFile::encodeName(folder + u'/' + SecondName).constData()), 0);
+    QVERIFY(give(target, Nobody.uid, Nobody.gid, 0222));
+    const QStringList entries = entriesOf(folder);
+
+    const Outcome outcome = saveAs(Nobody, target, 10);
+    if (outcome.exitCode == NoSuchUser)
+        QSKIP("cannot run as another user here");
+    QCOMPARE(outcome.exitCode, 1);
+    QCOMPARE(outcome.message, u"Impossible de créer le fichier "_s + target);
+    QCOMPARE(readAll(target), OldContent);
+    QCOMPARE(entriesOf(folder), entries);
 }
 
 QTEST_GUILESS_MAIN(TestSaveListing)

@@ -125,6 +125,26 @@ QString opName(BlockingFs::Op op)
         return u"write"_s;
     case BlockingFs::StatFs:
         return u"statfs"_s;
+    case BlockingFs::Sync:
+        return u"sync"_s;
+    }
+    return {};
+}
+
+// The server's name for a fault.
+QString faultName(BlockingFs::Fault fault)
+{
+    switch (fault) {
+    case BlockingFs::Fault::WriteFails:
+        return u"write"_s;
+    case BlockingFs::Fault::CloseFails:
+        return u"flush"_s;
+    case BlockingFs::Fault::SyncFails:
+        return u"fsync"_s;
+    case BlockingFs::Fault::DroppedAtClose:
+        return u"drop"_s;
+    case BlockingFs::Fault::NoSpace:
+        return u"nospace"_s;
     }
     return {};
 }
@@ -159,21 +179,20 @@ bool BlockingFs::deviceAvailable()
 
 QStringList BlockingFs::serverCommand(const QString &mountPoint, qint64 owner)
 {
-    // Debian's python3-fusepy is installed for the system's interpreter.
-    return {u"/usr/bin/python3"_s, QStringLiteral(NORVALE_BLOCKINGFS_SERVER), mountPoint, QString::number(owner)};
+    return {QStringLiteral(NORVALE_BLOCKINGFS_SERVER), mountPoint, QString::number(owner)};
 }
 
 bool BlockingFs::mount(const QStringList &tree)
 {
     if (!m_mountPoint.isEmpty())
-        return fail(u"already mounted on %1"_s.arg(m_mountPoint));
+        return failure(u"already mounted on %1"_s.arg(m_mountPoint));
     removeLeftovers();
     if (!ensureFuseControl())
-        return fail(u"cannot mount the FUSE control file system on %1: %2"_s.arg(
+        return failure(u"cannot mount the FUSE control file system on %1: %2"_s.arg(
             FuseControl, QString::fromLocal8Bit(std::strerror(errno))));
     QTemporaryDir folder(QDir::tempPath() + u"/norvale-blockingfs-XXXXXX"_s);
     if (!folder.isValid())
-        return fail(u"cannot make a mount point: %1"_s.arg(folder.errorString()));
+        return failure(u"cannot make a mount point: %1"_s.arg(folder.errorString()));
     folder.setAutoRemove(false);
     m_mountPoint = folder.path();
 
@@ -183,7 +202,7 @@ bool BlockingFs::mount(const QStringList &tree)
     if (!waitFor([this] { return m_ready; }, answerTimeoutMs, u"the file system to be mounted"_s)) {
         const QString error = m_error;
         abort();
-        return fail(error);
+        return failure(error);
     }
     for (const MountLine &m : mounts()) {
         if (m.mountPoint == m_mountPoint && m.source.startsWith(SourcePrefix))
@@ -191,7 +210,7 @@ bool BlockingFs::mount(const QStringList &tree)
     }
     if (m_connection < 0) {
         abort();
-        return fail(u"the file system answers but its mount is not in /proc/self/mountinfo"_s);
+        return failure(u"the file system answers but its mount is not in /proc/self/mountinfo"_s);
     }
     return true;
 }
@@ -199,16 +218,21 @@ bool BlockingFs::mount(const QStringList &tree)
 bool BlockingFs::block(const QString &path, Ops ops)
 {
     QStringList names;
-    for (const Op op : {ReadDir, Lookup, Write, StatFs}) {
+    for (const Op op : {ReadDir, Lookup, Write, StatFs, Sync}) {
         if (ops.testFlag(op))
             names.append(opName(op));
     }
-    return send(u"block"_s, path, names);
+    return send(u"block"_s, path, {{u"ops"_s, QJsonArray::fromStringList(names)}});
 }
 
 bool BlockingFs::release(const QString &path)
 {
     return send(u"release"_s, path);
+}
+
+bool BlockingFs::fail(const QString &path, Fault fault, qint64 room)
+{
+    return send(u"fail"_s, path, {{u"fault"_s, faultName(fault)}, {u"room"_s, room}});
 }
 
 bool BlockingFs::waitHeld(const QString &path, Op op, int timeoutMs)
@@ -248,20 +272,21 @@ qint64 BlockingFs::serverProcessId() const
     return m_server.state() == QProcess::NotRunning ? 0 : m_server.processId();
 }
 
-bool BlockingFs::fail(const QString &message)
+bool BlockingFs::failure(const QString &message)
 {
     m_error = u"blocking file system: "_s + message;
     return false;
 }
 
-bool BlockingFs::send(const QString &command, const QString &path, const QStringList &ops)
+bool BlockingFs::send(const QString &command, const QString &path, const QJsonObject &fields)
 {
     if (!m_ready)
-        return fail(u"%1 %2 asked while not mounted"_s.arg(command, path));
+        return failure(u"%1 %2 asked while not mounted"_s.arg(command, path));
     const int id = m_nextId++;
-    QJsonObject message{{u"id"_s, id}, {u"cmd"_s, command}, {u"path"_s, serverPath(path)}};
-    if (!ops.isEmpty())
-        message.insert(u"ops"_s, QJsonArray::fromStringList(ops));
+    QJsonObject message = fields;
+    message.insert(u"id"_s, id);
+    message.insert(u"cmd"_s, command);
+    message.insert(u"path"_s, serverPath(path));
     m_server.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
     return waitFor([this, id] { return m_lastAck >= id; }, answerTimeoutMs,
                    u"the server to take %1 %2"_s.arg(command, path));
@@ -275,11 +300,11 @@ bool BlockingFs::waitFor(const std::function<bool()> &done, int timeoutMs, const
         if (done())
             return true;
         if (m_server.state() == QProcess::NotRunning) {
-            return fail(u"the server ended while waiting for %1 (%2): %3"_s.arg(
+            return failure(u"the server ended while waiting for %1 (%2): %3"_s.arg(
                 what, m_server.errorString(), QString::fromLocal8Bit(m_server.readAllStandardError())));
         }
         if (deadline.hasExpired())
-            return fail(u"timed out after %1 ms waiting for %2"_s.arg(timeoutMs).arg(what));
+            return failure(u"timed out after %1 ms waiting for %2"_s.arg(timeoutMs).arg(what));
         m_server.waitForReadyRead(int(deadline.remainingTime()));
     }
 }

@@ -3,6 +3,7 @@
 
 #include <QFlags>
 #include <QHash>
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -11,10 +12,11 @@
 
 using namespace Qt::StringLiterals;
 
-// A small in-memory FUSE file system for tests whose calls the test holds:
-// a held call waits inside the kernel, as on a network share whose server is
-// slow or gone, until the test releases it (tests/support/blockingfs.py
-// serves it; Debian's python3-fusepy, run as root).
+// A small in-memory FUSE file system for tests whose calls the test holds or
+// fails: a held call waits inside the kernel, as on a network share whose
+// server is slow or gone, until the test releases it; a failed call answers
+// as a share whose disk is full or whose write-back cache loses data
+// (tests/support/blockingfs_server.cpp serves it on libfuse3, run as root).
 //
 // Contract:
 // - mount(tree) serves tree in a new empty folder, mountPoint(). tree lists
@@ -22,14 +24,19 @@ using namespace Qt::StringLiterals;
 //   made; a file holds its own name and a line feed. Every lookup reaches the
 //   server (the kernel caches no name or attribute), so a held lookup holds
 //   every path walk through that path. The kernel lets one lookup or listing
-//   at a time into a folder of this file system (libfuse 2 takes no parallel
-//   calls in one folder): while one is held, the others in that folder wait
-//   too; calls in other folders answer.
+//   at a time into a folder of this file system (the server turns parallel
+//   calls in one folder off): while one is held, the others in that folder
+//   wait too; calls in other folders answer. A new file or folder belongs to
+//   the user who makes it.
 // - block(path, ops) holds from now on every call of ops on path (relative to
 //   the root, "" for the root itself); release(path) lets the held calls go on
 //   and answer normally, and later ones are no longer held. Write holds every
 //   change of path and of the entries of the folder at path (create, write,
 //   truncate, rename, unlink, mkdir, chmod, chown, times, links).
+// - fail(path, fault, room) makes from now on the calls of fault fail on the
+//   file at path, or on every file of the folder at path, new ones included
+//   (a replacement's temporary file among them); a later fail() on the same
+//   path takes its place.
 // - waitHeld(path, op) waits until a call of op on path is held by the server.
 // - abort() ends the connection: every held call fails with ECONNABORTED and
 //   every later one with ENOTCONN; then the mount is detached, the server
@@ -48,8 +55,20 @@ public:
         Lookup = 0x2, // the attributes of a path (stat, and each path walk through it)
         Write = 0x4, // see above
         StatFs = 0x8, // the file system's sizes, asked on the path the call names
+        Sync = 0x10, // an fsync or a close of the file at path, or of any file in the folder at path
     };
     Q_DECLARE_FLAGS(Ops, Op)
+
+    // How a file's calls fail, as a network share or a FUSE cache may.
+    enum class Fault {
+        WriteFails, // each write fails with EIO
+        CloseFails, // each close fails with EIO; the bytes written are kept
+        SyncFails, // each fsync and fdatasync fails with EIO; the bytes written are kept
+        DroppedAtClose, // writes are taken but kept aside; the next sync or close drops them and fails with EIO
+        // Writes beyond the files' ends take room bytes in all, the one that crosses cut short, then fail with
+        // ENOSPC; bytes written over a file's own cost nothing, as on a full disk.
+        NoSpace,
+    };
 
     // Generous: a loaded machine may take seconds for a call that is free.
     static constexpr int answerTimeoutMs = 30000;
@@ -65,6 +84,7 @@ public:
     [[nodiscard]] bool mount(const QStringList &tree);
     [[nodiscard]] bool block(const QString &path, Ops ops);
     [[nodiscard]] bool release(const QString &path);
+    [[nodiscard]] bool fail(const QString &path, Fault fault, qint64 room = 0);
     [[nodiscard]] bool waitHeld(const QString &path, Op op, int timeoutMs = answerTimeoutMs);
     void abort();
 
@@ -81,8 +101,8 @@ public:
     static QStringList serverCommand(const QString &mountPoint, qint64 owner);
 
 private:
-    bool fail(const QString &message);
-    bool send(const QString &command, const QString &path, const QStringList &ops = {});
+    bool failure(const QString &message);
+    bool send(const QString &command, const QString &path, const QJsonObject &fields = {});
     bool waitFor(const std::function<bool()> &done, int timeoutMs, const QString &what);
     void readMessages();
 
