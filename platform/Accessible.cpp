@@ -4,6 +4,7 @@
 #include "platform/Control.h"
 #include "platform/core/CaptionText.h"
 #include "platform/Form.h"
+#include "platform/Guard.h"
 #include "platform/Image.h"
 #include "platform/Label.h"
 

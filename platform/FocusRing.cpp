@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/FocusRing.h"
 
-#include "platform/Control.h"
+#include "platform/Guard.h"
 #include "platform/ScreenScale.h"
 
 #include <QApplication>
