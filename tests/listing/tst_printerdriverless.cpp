@@ -129,7 +129,8 @@ Attributes TestPrinterDriverless::jobAttributes(int job) const
 QString TestPrinterDriverless::finalState(int job) const
 {
     QString state;
-    QTest::qWaitFor(
+    // A job that never ends returns the state it was left in, which the caller compares.
+    (void)QTest::qWaitFor(
         [&] {
             state = jobAttributes(job).value(u"job-state"_s);
             return state.contains(u"completed"_s) || state.contains(u"aborted"_s) || state.contains(u"canceled"_s);
