@@ -75,10 +75,9 @@ insideChroot() {
         LANG=C.UTF-8 TERM=dumb bash -c)
     if [ "$again" != --again ]; then
         echo "debian-check: bash scripts/run.sh"
-        local out status=0
-        out=$("${run[@]}" 'cd /root/norvale && bash scripts/run.sh' 2>&1) || status=$?
-        echo "$out"
-        if [ $status -eq 0 ] || ! grep -q 'no display to open the window on' <<<"$out"; then
+        local status=0
+        "${run[@]}" 'cd /root/norvale && bash scripts/run.sh' 2>&1 | tee "$root/run-output.txt" || status=$?
+        if [ $status -eq 0 ] || ! grep -q 'no display to open the window on' "$root/run-output.txt"; then
             echo "debian-check: scripts/run.sh did not end with its no-display message" >&2
             return 1
         fi
