@@ -100,7 +100,8 @@ insideChroot() {
         freshClone
     fi
     status=0
-    unshare --mount --propagation private bash -c "$(declare -f insideChroot); root='$root'; insideChroot '$again'" ||
+    unshare --mount --propagation private bash -c \
+        "set -euo pipefail; $(declare -f insideChroot); root='$root'; insideChroot '$again'" ||
         status=$?
     echo "debian-check: $dist ended with status $status, $(date -u)"
     exit $status
