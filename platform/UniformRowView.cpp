@@ -258,11 +258,9 @@ QStyleOptionViewItem UniformRowView::rowOption(const QStyleOptionViewItem &base,
     if (base.state & QStyle::State_Enabled)
         option.palette.setCurrentColorGroup(QPalette::Normal);
     const bool focus = hasFocus() || viewport()->hasFocus();
-    if (focus && index == currentIndex()) {
+    // Rows are shown, never edited in place, so none is drawn as being edited.
+    if (focus && index == currentIndex())
         option.state |= QStyle::State_HasFocus;
-        if (state() == EditingState)
-            option.state |= QStyle::State_Editing;
-    }
     option.state.setFlag(QStyle::State_MouseOver, index == m_hover);
     return option;
 }

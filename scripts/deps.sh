@@ -1,23 +1,53 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages that building, running and testing Norvale
-# need, when they are missing. Uses sudo when not run as root.
+# need, when they are missing. Uses sudo when not run as root. The names are
+# those of Debian 12 and 13 alike; a name that this machine's archive does not
+# know is reported and the others are installed all the same.
 set -euo pipefail
 
+# One name a line, so that additions merge.
 packages=(
-    build-essential cmake
-    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
+    build-essential
+    cmake
+    qt6-base-dev
+    qt6-base-dev-tools
+    qt6-translations-l10n
     fonts-liberation
-    xvfb xauth dbus-x11 libx11-dev
-    cups cups-client cups-bsd cups-filters libcups2-dev
-    cups-ipp-utils avahi-daemon iproute2
+    # Has U+FFFD, which printed undecodable names need.
+    fonts-dejavu-core
+    xvfb
+    xauth
+    x11-utils
+    dbus-x11
+    libx11-dev
+    cups
+    cups-client
+    cups-bsd
+    cups-filters
+    libcups2-dev
     poppler-utils
-    imagemagick enscript ghostscript
-    desktop-file-utils appstream
-    dpkg-dev file lintian
-    at-spi2-core python3-pyatspi dbus
-    orca openbox xdotool locales
-    libfuse3-dev fuse3 pkgconf
+    imagemagick
+    enscript
+    ghostscript
+    desktop-file-utils
+    appstream
+    dpkg-dev
+    file
+    lintian
+    at-spi2-core
+    python3-pyatspi
+    dbus
+    cups-ipp-utils
+    avahi-daemon
+    iproute2
+    orca
+    openbox
+    xdotool
+    locales
+    libfuse3-dev
+    fuse3
+    pkgconf
     clang-format
 )
 
@@ -29,9 +59,25 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+$sudo apt-get -o DPkg::Lock::Timeout=300 update -qq
+
+# Those that the archive has a version of; the others are reported.
+known=()
+unknown=()
+for p in "${missing[@]}"; do
+    if [[ $(apt-cache policy "$p" 2>/dev/null) =~ Candidate:\ [^\(] ]]; then
+        known+=("$p")
+    else
+        unknown+=("$p")
+    fi
+done
+if [ ${#known[@]} -gt 0 ]; then
+    echo "Installing: ${known[*]}"
+    $sudo apt-get -o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends "${known[@]}"
+fi
+if [ ${#unknown[@]} -gt 0 ]; then
+    echo "deps.sh: not in this machine's archive, not installed: ${unknown[*]}" >&2
+fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs what is missing, builds Norvale with its tests and runs them.
+# Installs what is missing, builds Norvale with its tests and runs them, then
+# names the cases that were skipped, and why (as root on Debian, a skip fails).
 # --sanitize builds and runs them under AddressSanitizer and UBSan instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,5 +15,9 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 cmake -S . -B "$build" "${options[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
-cd "$build"
-ctest --output-on-failure -j"$(nproc)"
+# Passing tests keep their whole output in the log, where their skips are read.
+status=0
+(cd "$build" && ctest --output-on-failure -j"$(nproc)" --test-output-size-passed 100000000) |
+    tee "$build/ctest-output.txt" || status=$?
+bash scripts/skipped-cases.sh "$build" "$build/ctest-output.txt" || status=1
+exit $status

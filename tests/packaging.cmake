@@ -4,9 +4,10 @@
 
 # Built from this build folder, unpacked and started. A sanitizer build makes
 # no package to ship: its program needs the sanitizers' run-time libraries.
+# lintian alone takes minutes on a busy two-core machine.
 if(NOT NORVALE_SANITIZE)
     add_test(NAME packaging COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/test_package.sh ${PROJECT_BINARY_DIR})
-    set_tests_properties(packaging PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RESOURCE_LOCK x_display
+    set_tests_properties(packaging PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RESOURCE_LOCK x_display
         ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8")
 endif()
 

@@ -43,6 +43,12 @@ SaveTarget inspectTarget(const QString &path);
 // and the link that leads to it.
 SaveMethod chooseSaveMethod(const SaveTarget &target);
 
+// The answer of a save that nothing may call off.
+inline bool alwaysKeep()
+{
+    return true;
+}
+
 // Writes the listing file at path, the way chooseSaveMethod decides. Throws
 // EFCreateError ("Impossible de créer le fichier <path>") when the file cannot
 // be created, an existing one may not be written, or path leads through a
@@ -63,8 +69,7 @@ SaveMethod chooseSaveMethod(const SaveTarget &target);
 // ready and before the first change that shows at path (the rename, the
 // first byte written in place): when it says no, nothing is changed there
 // and the replacement is removed.
-void saveListing(
-    const QString &path, const QByteArray &bytes, const std::function<bool()> &keep = [] { return true; });
+void saveListing(const QString &path, const QByteArray &bytes, const std::function<bool()> &keep = alwaysKeep);
 
 // Removes the replacements that saves under way have not yet renamed, for a
 // program that gives its save up without waiting for it. The removal runs in

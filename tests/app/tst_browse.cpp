@@ -14,6 +14,7 @@
 #include "platform/ScreenScale.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/DeepTree.h"
+#include "tests/support/ReachableProgram.h"
 #include "tests/support/WindowFixture.h"
 
 #include <QAbstractItemView>
@@ -112,18 +113,6 @@ QString mountPointOf(const QString &folder)
     return u"/"_s;
 }
 
-// Whether a user without privileges may run the program at path.
-bool runnableByOthers(const QString &path)
-{
-    if (!QFileInfo(path).permission(QFileDevice::ExeOther))
-        return false;
-    for (QString at = QFileInfo(path).path(); at != u"/"; at = QFileInfo(at).path()) {
-        if (!QFileInfo(at).permission(QFileDevice::ExeOther))
-            return false;
-    }
-    return true;
-}
-
 // A run of the helper: whether it ended in time, its exit code, and the
 // window's state that it printed at the start and after each step.
 struct HelperRun
@@ -142,6 +131,8 @@ class TestBrowse : public QObject
     Q_OBJECT
 
     std::optional<WindowFixture> fixture;
+    // The helper as nobody can run it, for the cases that browse as nobody.
+    std::optional<ReachableProgram> unprivilegedHelper;
     std::unique_ptr<QTemporaryDir> temp;
     QString root;
     std::unique_ptr<TForm1> form;
@@ -291,7 +282,7 @@ class TestBrowse : public QObject
         if (unprivileged) {
             process.start(u"setpriv"_s,
                           QStringList{u"--reuid=%1"_s.arg(Nobody), u"--regid=%1"_s.arg(Nobody), u"--clear-groups"_s,
-                                      QStringLiteral(BROWSE_HELPER)}
+                                      unprivilegedHelper->path()}
                               + args);
         } else {
             process.start(QStringLiteral(BROWSE_HELPER), args);
@@ -312,7 +303,11 @@ class TestBrowse : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { fixture.emplace(); }
+    void initTestCase()
+    {
+        fixture.emplace();
+        unprivilegedHelper.emplace(QStringLiteral(BROWSE_HELPER));
+    }
 
     // Each case gets a fresh folder:
     //   root/ Docs/ archive/ .hidden/ Alpha.txt beta.txt Gamma.txt delta .secret
@@ -340,7 +335,11 @@ private Q_SLOTS:
         temp.reset();
     }
 
-    void cleanupTestCase() { fixture.reset(); }
+    void cleanupTestCase()
+    {
+        fixture.reset();
+        unprivilegedHelper.reset();
+    }
 
     void startsInCurrentFolder()
     {
@@ -597,8 +596,7 @@ private Q_SLOTS:
         const bool asRoot = ::geteuid() == 0;
         if (asRoot && QStandardPaths::findExecutable(u"setpriv"_s).isEmpty())
             QSKIP("setpriv is needed to browse as an unprivileged user");
-        if (asRoot && !runnableByOthers(QStringLiteral(BROWSE_HELPER)))
-            QSKIP("an unprivileged user cannot reach the helper program here");
+        QVERIFY2(!unprivilegedHelper->path().isEmpty(), qPrintable(unprivilegedHelper->why()));
         const QString base = root;
         QVERIFY(QDir(base).mkdir(u"locked"_s));
         QVERIFY(QDir(base).mkdir(u"blind"_s));
@@ -960,8 +958,7 @@ private Q_SLOTS:
         const bool asRoot = ::geteuid() == 0;
         if (asRoot && QStandardPaths::findExecutable(u"setpriv"_s).isEmpty())
             QSKIP("setpriv is needed to browse as an unprivileged user");
-        if (asRoot && !runnableByOthers(QStringLiteral(BROWSE_HELPER)))
-            QSKIP("an unprivileged user cannot reach the helper program here");
+        QVERIFY2(!unprivilegedHelper->path().isEmpty(), qPrintable(unprivilegedHelper->why()));
         const QString shown = path(u"Docs"_s);
         QCOMPARE(::chmod(QFile::encodeName(root).constData(), 0755), 0);
         if (asRoot)

@@ -12,6 +12,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,6 +73,22 @@ QImage devicePixels(const QPixmap &pixmap)
     QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
     image.setDevicePixelRatio(1);
     return image;
+}
+
+// The window shows a picture at density pixel for pixel as the file made for
+// that density; between two densities (1.5), as an icon that holds only the
+// file of the next larger one shows it at the same size and ratio, shrunk.
+void verifyPicture(const QImage &shown, const QString &name, double density, QSize size, double ratio,
+                   const QRect &cell = {})
+{
+    const QImage exact = renditionFile(name, density, cell);
+    if (!exact.isNull()) {
+        QCOMPARE(shown, exact.convertToFormat(QImage::Format_ARGB32));
+        return;
+    }
+    const QImage larger = renditionFile(name, std::ceil(density), cell);
+    QVERIFY2(!larger.isNull(), qPrintable(u"no picture of %1 at %2 or above"_s.arg(name).arg(density)));
+    QCOMPARE(shown, devicePixels(QIcon(QPixmap::fromImage(larger)).pixmap(size, ratio)));
 }
 
 // Leftmost column of a black outline pixel in a band of rows.
@@ -167,10 +184,7 @@ private Q_SLOTS:
         QVERIFY(b);
         const QImage glyph = devicePixels(b->icon().pixmap(b->iconSize(), b->devicePixelRatioF()));
         QCOMPARE(glyph.size(), (QSizeF(16, 16) * density).toSize());
-        const QImage file = renditionFile(strip, density, QRect(0, 0, 16, 16));
-        if (file.isNull())
-            QSKIP("no rendition made for this density: the icon shrinks the next larger one");
-        QCOMPARE(glyph, file.convertToFormat(QImage::Format_ARGB32));
+        verifyPicture(glyph, strip, density, b->iconSize(), b->devicePixelRatioF(), QRect(0, 0, 16, 16));
     }
 
     void listPictures()
@@ -179,10 +193,7 @@ private Q_SLOTS:
         const QIcon open = list->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>();
         const QImage picture = devicePixels(open.pixmap(list->iconSize(), list->devicePixelRatioF()));
         QCOMPARE(picture.size(), (QSizeF(16, 15) * density).toSize());
-        const QImage file = renditionFile(u"OPENFOLDER"_s, density);
-        if (file.isNull())
-            QSKIP("no rendition made for this density: the icon shrinks the next larger one");
-        QCOMPARE(picture, file.convertToFormat(QImage::Format_ARGB32));
+        verifyPicture(picture, u"OPENFOLDER"_s, density, list->iconSize(), list->devicePixelRatioF());
     }
 
     // Each level of the folder path stands 7 layout pixels right of the one above it.

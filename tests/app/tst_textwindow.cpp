@@ -4,6 +4,7 @@
 // driven like a user), and the failures on real files and disks.
 #include "app/Unit1.h"
 #include "platform/MessageBox.h"
+#include "tests/support/ReachableProgram.h"
 #include "tests/support/WindowFixture.h"
 
 #include <QApplication>
@@ -349,7 +350,10 @@ void TestTextWindow::readOnlyTargetIsRefused()
     QVERIFY(writeFile(target, "old listing"));
     QVERIFY(::chmod(QFile::encodeName(target).constData(), 0444) == 0);
 
-    QStringList command{QCoreApplication::applicationFilePath()};
+    // This program runs again as the user, from where the user can reach it.
+    const ReachableProgram program(QCoreApplication::applicationFilePath());
+    QVERIFY2(!program.path().isEmpty(), qPrintable(program.why()));
+    QStringList command{program.path()};
     if (::geteuid() == 0) {
         for (const QString &path : {home.path(), listed, listed + u"/a.txt"_s, outFolder, target})
             QVERIFY(::chown(QFile::encodeName(path).constData(), Unprivileged, Unprivileged) == 0);

@@ -182,6 +182,32 @@ void useCupsClientEnvironment(const QString &socket, const QString &home)
     qunsetenv("PRINTER");
 }
 
+std::optional<QString> lpDestination(const QProcessEnvironment &environment)
+{
+    QProcess lp;
+    lp.setProcessEnvironment(environment);
+    lp.start(u"lp"_s, {u"-H"_s, u"hold"_s, u"-t"_s, u"lpDestination"_s});
+    if (!lp.waitForStarted()) {
+        qWarning("lp could not be started");
+        return std::nullopt;
+    }
+    lp.write("which queue\n");
+    lp.closeWriteChannel();
+    if (!lp.waitForFinished(60000) || lp.exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    if (lp.exitCode() != 0)
+        return QString();
+    // "request id is QUEUE-JOB (1 file(s))"
+    static const QRegularExpression request(u"request id is (\\S+)-(\\d+) "_s);
+    const QRegularExpressionMatch match = request.match(QString::fromUtf8(lp.readAllStandardOutput()));
+    if (!match.hasMatch()) {
+        qWarning("lp printed no request id");
+        return std::nullopt;
+    }
+    toolOutput(u"cancel"_s, {match.captured(1) + u'-' + match.captured(2)}, environment);
+    return match.captured(1);
+}
+
 HelperProcess::HelperProcess(const QString &program, const QProcessEnvironment &environment)
 {
     m_process.setProcessEnvironment(environment);

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 // Jobs that the capture queue of a private CUPS daemon kept, read back with
@@ -60,6 +62,13 @@ QImage renderPage(const QString &pdf, int page, int dpi);
 // user's or the machine's printer choices (LPDEST, PRINTER, lpoptions) applies.
 QProcessEnvironment cupsClientEnvironment(const QString &socket, const QString &home);
 void useCupsClientEnvironment(const QString &socket, const QString &home);
+
+// The queue that the machine's lp prints on in environment, null when lp
+// refuses to print there: where the program must print too, as CUPS releases
+// differ (2.4.10 refuses a default that names a removed printer, 2.4.18 takes
+// the server's default). Asks with a held job, cancelled at once, so nothing
+// is printed. Nothing when lp could not be asked.
+std::optional<QString> lpDestination(const QProcessEnvironment &environment);
 
 // A program talked to one command a line, each answered by one line: the
 // printer helper, which keeps the printer it found until it ends.

@@ -24,7 +24,7 @@ public:
     { }
 };
 
-enum class SetUp { NoDaemon, DaemonWithoutQueue, DefaultNamesNoPrinter };
+enum class SetUp { NoDaemon, DaemonWithoutQueue };
 
 } // namespace
 
@@ -37,6 +37,7 @@ class TestPrinterFaults : public QObject
 private Q_SLOTS:
     void noDefaultPrinter_data();
     void noDefaultPrinter();
+    void defaultNamesRemovedPrinter();
     void printerFoundLaterIsKept();
     void drawingSurfaceFailure();
     void serverGoneIsReported();
@@ -47,7 +48,6 @@ void TestPrinterFaults::noDefaultPrinter_data()
     QTest::addColumn<SetUp>("setUp");
     QTest::newRow("no daemon") << SetUp::NoDaemon;
     QTest::newRow("daemon without a queue") << SetUp::DaemonWithoutQueue;
-    QTest::newRow("default names a printer that is gone") << SetUp::DefaultNamesNoPrinter;
 }
 
 void TestPrinterFaults::noDefaultPrinter()
@@ -59,13 +59,6 @@ void TestPrinterFaults::noDefaultPrinter()
     PrivateCups cups(dir.filePath(u"cups"_s));
     if (setUp == SetUp::DaemonWithoutQueue)
         QVERIFY(cups.start(false));
-    if (setUp == SetUp::DefaultNamesNoPrinter) {
-        QVERIFY(cups.start(true));
-        QVERIFY(QDir(dir.path()).mkpath(u".cups"_s));
-        QFile options(dir.filePath(u".cups/lpoptions"_s));
-        QVERIFY(options.open(QIODevice::WriteOnly));
-        options.write("Default gone\n");
-    }
     const QProcessEnvironment environment = cupsClientEnvironment(cups.socket(), dir.path());
 
     Helper helper(environment);
@@ -74,6 +67,34 @@ void TestPrinterFaults::noDefaultPrinter()
     QCOMPARE(helper.ask(u"print 3"_s), NoPrinterAnswer);
     if (setUp != SetUp::NoDaemon)
         QCOMPARE(toolOutput(u"lpstat"_s, {u"-W"_s, u"all"_s, u"-o"_s}, environment), QByteArray());
+}
+
+// The user's default names a printer that was removed since: the program
+// does what the machine's lp does, which changed between CUPS releases.
+void TestPrinterFaults::defaultNamesRemovedPrinter()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    PrivateCups cups(dir.filePath(u"cups"_s));
+    QVERIFY(cups.start(true));
+    QVERIFY(QDir(dir.path()).mkpath(u".cups"_s));
+    QFile options(dir.filePath(u".cups/lpoptions"_s));
+    QVERIFY(options.open(QIODevice::WriteOnly));
+    QVERIFY(options.write("Default gone\n") > 0);
+    options.close();
+    const QProcessEnvironment environment = cupsClientEnvironment(cups.socket(), dir.path());
+
+    Helper helper(environment);
+    const QString answer = helper.ask(u"print 1"_s);
+    const std::optional<QString> lpQueue = lpDestination(environment);
+    QVERIFY2(lpQueue, "lp could not be asked where it prints");
+    if (lpQueue->isNull()) {
+        QCOMPARE(answer, NoPrinterAnswer);
+        QCOMPARE(toolOutput(u"lpstat"_s, {u"-W"_s, u"all"_s, u"-o"_s}, environment), QByteArray());
+    } else {
+        QCOMPARE(answer, u"printed"_s);
+        QVERIFY(waitForJobs(cups.jobsFolder(), 1));
+    }
 }
 
 void TestPrinterFaults::printerFoundLaterIsKept()

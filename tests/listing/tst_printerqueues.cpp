@@ -214,7 +214,7 @@ void TestPrinterQueues::defaultDestination_data()
     QTest::addColumn<QString>("lpdest");
     QTest::addColumn<QString>("printer");
     QTest::addColumn<QList<QStringList>>("lpoptions"); // the user's choices, one lpoptions call each
-    QTest::addColumn<QString>("queue");
+    QTest::addColumn<QString>("queue"); // null: the one lp prints on, none when lp refuses
     QTest::addColumn<QString>("page");
 
     const QList<QStringList> none;
@@ -256,6 +256,11 @@ void TestPrinterQueues::defaultDestination()
     if (!printer.isNull())
         environment.insert(u"PRINTER"_s, printer);
 
+    if (queue.isNull()) {
+        const std::optional<QString> lpQueue = lpDestination(environment);
+        QVERIFY2(lpQueue, "lp could not be asked where it prints");
+        queue = *lpQueue;
+    }
     const QStringList queues{u"capture"_s, u"letter"_s, u"a5"_s, u"noa4"_s};
     QHash<QString, qsizetype> before;
     for (const QString &name : queues)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "listing/core/SaveListing.h"
 #include "platform/core/Exceptions.h"
+#include "tests/support/ReachableProgram.h"
 #include "tests/support/Unprivileged.h"
 
 #include <QDir>
@@ -107,9 +108,13 @@ struct Outcome
 constexpr int NoSuchUser = 77;
 
 // Saves count bytes 'n' at path in a child process, run as user when the test
-// runs as root and as the test's own user otherwise.
+// runs as root and as the test's own user otherwise. The exit code stays -1
+// and the message says why when the helper cannot be reached by user.
 Outcome saveAs(const TestUser &user, const QString &path, qsizetype count)
 {
+    static const ReachableProgram helper(QString::fromLocal8Bit(SAVELISTING_HELPER));
+    if (helper.path().isEmpty())
+        return {-1, helper.why()};
     QProcess process;
     if (isRoot()) {
         process.setChildProcessModifier([&user] {
@@ -117,9 +122,9 @@ Outcome saveAs(const TestUser &user, const QString &path, qsizetype count)
                 ::_exit(NoSuchUser);
         });
     }
-    process.start(QString::fromLocal8Bit(SAVELISTING_HELPER), QStringList{path, QString::number(count)});
+    process.start(helper.path(), QStringList{path, QString::number(count)});
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
+        return {-1, u"the helper did not end normally: "_s + process.errorString()};
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
 }
 
@@ -332,6 +337,7 @@ void TestSaveListing::accessRights()
     QVERIFY(handToWriter(folder, folderWritable));
 
     const Outcome outcome = saveAs(Nobody, target, 10);
+    QVERIFY2(outcome.exitCode >= 0, qPrintable(outcome.message));
     if (outcome.exitCode == NoSuchUser)
         QSKIP("cannot run as nobody here");
     QCOMPARE(outcome.exitCode, exitCode);
@@ -475,6 +481,7 @@ void TestSaveListing::keepsTheFile()
     const QStringList entries = entriesOf(folder);
 
     const Outcome outcome = saveAs(user, target, 10);
+    QVERIFY2(outcome.exitCode >= 0, qPrintable(outcome.message));
     if (outcome.exitCode == NoSuchUser)
         QSKIP("cannot run as another user here");
     QCOMPARE(outcome.exitCode, exitCode);
@@ -533,6 +540,7 @@ void TestSaveListing::fullDiskLosesNothing()
     const QStringList entries = entriesOf(disk);
 
     const Outcome outcome = saveAs(user, target, ListingSize);
+    QVERIFY2(outcome.exitCode >= 0, qPrintable(outcome.message));
     if (outcome.exitCode == NoSuchUser)
         QSKIP("cannot run as another user here");
     QCOMPARE(outcome.exitCode, 2);

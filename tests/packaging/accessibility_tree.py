@@ -18,12 +18,14 @@ import time
 
 import pyatspi
 
-UNNAMED_ROLES = {"filler", "panel", "unknown", "invalid", "redundant object"}
+# Roles, not role names: at-spi2 2.46 calls a push button "push button", 2.56 "button".
+UNNAMED_ROLES = {pyatspi.ROLE_FILLER, pyatspi.ROLE_PANEL, pyatspi.ROLE_UNKNOWN, pyatspi.ROLE_INVALID,
+                 pyatspi.ROLE_REDUNDANT_OBJECT}
 CONTROLS = {
-    "combo box": {"Lecteur", "Type de fichiers"},
-    "list": {"Répertoires", "Fichiers"},
-    "text": {"Masque"},
-    "push button": {"Imprimer", "Créer un fichier texte"},
+    pyatspi.ROLE_COMBO_BOX: {"Lecteur", "Type de fichiers"},
+    pyatspi.ROLE_LIST: {"Répertoires", "Fichiers"},
+    pyatspi.ROLE_TEXT: {"Masque"},
+    pyatspi.ROLE_PUSH_BUTTON: {"Imprimer", "Créer un fichier texte"},
 }
 
 
@@ -50,39 +52,39 @@ def is_reachable(accessible):
 
 def check(window, folder):
     failures = []
-    if window.getRoleName() != "frame" or window.name != "Norvale":
+    if window.getRole() != pyatspi.ROLE_FRAME or window.name != "Norvale":
         failures.append(f"window: {window.getRoleName()} {window.name!r}")
 
     children = list(window)
     reachable = {}
     for child in children:
         if is_reachable(child):
-            reachable.setdefault(child.getRoleName(), set()).add(child.name)
-            if child.getRoleName() in UNNAMED_ROLES or not child.name:
+            reachable.setdefault(child.getRole(), set()).add(child.name)
+            if child.getRole() in UNNAMED_ROLES or not child.name:
                 failures.append(f"control without role or name: {child.getRoleName()} {child.name!r}")
     if reachable != CONTROLS:
-        failures.append(f"controls that take the focus: {reachable}")
+        failures.append(f"controls that take the focus: { {str(role): names for role, names in reachable.items()} }")
 
     def one(role, name):
-        found = [c for c in children if c.getRoleName() == role and c.name == name]
+        found = [c for c in children if c.getRole() == role and c.name == name]
         if len(found) != 1:
             failures.append(f"expected one {role} {name!r}, found {len(found)}")
             return None
         return found[0]
 
-    types = one("combo box", "Type de fichiers")
+    types = one(pyatspi.ROLE_COMBO_BOX, "Type de fichiers")
     if types is not None and text_of(types) != "Tous les fichiers (*.*)":
         failures.append(f"file types entry: {text_of(types)!r}")
 
-    drives = one("combo box", "Lecteur")
+    drives = one(pyatspi.ROLE_COMBO_BOX, "Lecteur")
     if drives is not None:
         entry = text_of(drives)
         entries = [item.name for child in drives for item in child]
         if not entry or entry not in entries:
             failures.append(f"drive entry {entry!r} not among {entries}")
 
-    one("label", "Répertoire:")
-    one("label", folder)
+    one(pyatspi.ROLE_LABEL, "Répertoire:")
+    one(pyatspi.ROLE_LABEL, folder)
     return failures
 
 

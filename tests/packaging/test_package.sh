@@ -49,13 +49,17 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ -n $(field Description) ]] || fail "no description"
 
 # The run-time packages, without versions: the libraries the program links
-# (from dpkg-shlibdeps) and the fonts that stand in for the layout's faces.
-# The sanitizers' run-time libraries come with a sanitized build only.
-expected="fonts-liberation libc6 libcups2 libgcc-s1 libqt6core6 libqt6gui6 libqt6printsupport6 libqt6widgets6 libstdc++6"
-depends=$(field Depends | tr ',' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' |
-    grep -Ev '^lib(asan|ubsan)[0-9]+$' | sort | tr '\n' ' ')
+# (from dpkg-shlibdeps, which names them as this release does: libqt6core6t64
+# on Debian 13), the fonts that stand in for the layout's faces and libcups,
+# under the names of both releases. The sanitizers' run-time libraries come
+# with a sanitized build only.
+expected="fonts-dejavu-core fonts-liberation libc6 libcups2t64|libcups2 libgcc-s1 libqt6core6 libqt6gui6"
+expected+=" libqt6printsupport6 libqt6widgets6 libstdc++6"
+depends=$(field Depends | tr ',' '\n' | sed 's/([^)]*)//g; s/[[:space:]]//g' | grep -v '^$' |
+    grep -Ev '^lib(asan|ubsan)[0-9]+$' | sed '/|/!s/t64$//' | sort | tr '\n' ' ')
 [[ "$depends" == "$expected " ]] || fail "Depends: $(field Depends)"
-[[ $(field Recommends) == qt6-translations-l10n ]] || fail "Recommends: $(field Recommends)"
+[[ $(field Recommends) == "qt6-translations-l10n, qt6-wayland" ]] || fail "Recommends: $(field Recommends)"
+[[ $(field Homepage) == https://* ]] || fail "Homepage: $(field Homepage)"
 
 root=$scratch/root
 dpkg -x "$deb" "$root"
@@ -109,6 +113,9 @@ else
     appstreamcli validate --no-net "${metainfo[0]}" || fail "metainfo does not validate"
     grep -q '<launchable type="desktop-id">norvale.desktop</launchable>' "${metainfo[0]}" ||
         fail "metainfo does not name the desktop entry"
+    # AppStream 1.0 (Debian 13) asks for both; 0.16 (Debian 12) does not check them.
+    grep -q '<url type="homepage">https://' "${metainfo[0]}" || fail "metainfo without a homepage"
+    grep -q '<developer id=' "${metainfo[0]}" || fail "metainfo without a developer"
     # The tree as a whole: metainfo file named after its id, desktop entry and icon found.
     appstreamcli validate-tree --no-net "$root" || fail "installed tree does not validate"
 fi

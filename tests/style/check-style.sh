@@ -59,13 +59,22 @@ if [[ -n $found ]]; then
     breach 'temporary folder outside ${TMPDIR:-/tmp}' <<<"$found"
 fi
 
-# The formatting of .clang-format, with the clang-format it is written for.
-format=$(command -v clang-format-14 || command -v clang-format || true)
-if [[ -z $format ]] || ! "$format" --version | grep -q 'version 14\.'; then
-    breach 'formatting not checked' <<<'clang-format 14 is missing (scripts/deps.sh installs it)'
+# The formatting of .clang-format. The code is written so that clang-format 14
+# (Debian 12) and the later ones (19 on Debian 13) agree on it.
+formatMajor() { "$1" --version 2>/dev/null | sed -n 's/.*version \([0-9]\+\)\..*/\1/p'; }
+format=""
+for candidate in clang-format $(compgen -c clang-format- | sort -t- -k3 -n -u); do
+    major=$(formatMajor "$candidate")
+    if [[ -n $major ]] && ((major >= 14)); then
+        format=$candidate
+        break
+    fi
+done
+if [[ -z $format ]]; then
+    breach 'formatting not checked' <<<'no clang-format 14 or later (scripts/deps.sh installs one)'
 elif ! found=$(sources | xargs -0 "$format" --dry-run --Werror 2>&1); then
     # Not through a pipe: breach would count in a subshell of its own.
-    breach 'not formatted by .clang-format' < <(grep 'error:' <<<"$found")
+    breach "not formatted by .clang-format ($format)" < <(grep 'error:' <<<"$found")
 fi
 
 exit $((failures > 0))

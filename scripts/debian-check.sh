@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Tries the README's two commands on a fresh Debian release, as a new user
+# would: makes a chroot of DIST (trixie, bookworm, ...) with debootstrap from
+# this machine's mirror, clones this checkout's HEAD into /root there (a mode-700
+# folder) and runs scripts/run.sh, which must end with its no-display message,
+# then scripts/test.sh. Needs root; takes half an hour or more.
+#
+#   scripts/debian-check.sh DIST            fresh clone, both commands
+#   scripts/debian-check.sh DIST --again    brings the clone to HEAD, keeps its
+#                                           builds and runs the test command only
+#
+# The chroot is kept in ${NORVALE_CHROOT:-${TMPDIR:-/tmp}/norvale-DIST} for the
+# next run; its output also goes to the log file beside it. Everything mounted
+# for it lives in a mount namespace of its own and goes with it; the tests run
+# without network (only lo), so their displays and printers meet nothing else.
+set -euo pipefail
+
+dist=${1:?usage: scripts/debian-check.sh DIST [--again]}
+again=${2:-}
+checkout=$(cd "$(dirname "$0")/.." && pwd)
+root=${NORVALE_CHROOT:-${TMPDIR:-/tmp}/norvale-$dist}
+log=$root.log
+[ "$(id -u)" -eq 0 ] || { echo "debian-check: needs root (debootstrap, chroot, mounts)" >&2; exit 1; }
+
+# The first archive that apt uses here (not the security one), else Debian's own.
+mirror() {
+    local uri
+    uri=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | sed -n 's/^URIs:[[:space:]]*//p' |
+        tr ' ' '\n' | grep -v security | head -n1 || true)
+    [ -n "$uri" ] || uri=$(sed -n 's/^deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]\+\).*/\2/p' \
+        /etc/apt/sources.list 2>/dev/null | grep -v security | head -n1 || true)
+    echo "${uri:-http://deb.debian.org/debian}"
+}
+
+makeChroot() {
+    command -v debootstrap >/dev/null || apt-get install -y -qq debootstrap
+    local url
+    url=$(mirror)
+    echo "debian-check: debootstrap $dist from $url into $root"
+    rm -rf "$root"
+    debootstrap --include=git,ca-certificates,sudo "$dist" "$root" "$url"
+    cat >"$root/etc/apt/sources.list" <<EOF
+deb $url $dist main
+deb $url $dist-updates main
+EOF
+    # Packages are installed, never started: the tests start their own daemons.
+    printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+    chmod 755 "$root/usr/sbin/policy-rc.d"
+    touch "$root/.norvale-ready"
+}
+
+freshClone() {
+    rm -rf "$root/root/norvale"
+    git clone -q "$checkout" "$root/root/norvale"
+}
+
+updateClone() {
+    git -C "$root/root/norvale" fetch -q "$checkout" HEAD
+    git -C "$root/root/norvale" reset -q --hard FETCH_HEAD
+    git -C "$root/root/norvale" clean -q -fdx -e build/
+}
+
+# Runs in a mount namespace of its own: the chroot's root is a mount point, as
+# on a real system, or its mountinfo has no "/" and the drive list no drive.
+insideChroot() {
+    local again=$1
+    mount --bind "$root" "$root"
+    mount -t proc proc "$root/proc"
+    mount --rbind /sys "$root/sys"
+    mount --rbind /dev "$root/dev"
+    mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
+    cp /etc/resolv.conf "$root/etc/resolv.conf"
+    local run=(chroot "$root" env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+        LANG=C.UTF-8 TERM=dumb bash -c)
+    if [ "$again" != --again ]; then
+        echo "debian-check: bash scripts/run.sh"
+        local status=0
+        "${run[@]}" 'cd /root/norvale && bash scripts/run.sh' 2>&1 | tee "$root/run-output.txt" || status=$?
+        if [ $status -eq 0 ] || ! grep -q 'no display to open the window on' "$root/run-output.txt"; then
+            echo "debian-check: scripts/run.sh did not end with its no-display message" >&2
+            return 1
+        fi
+    else
+        # The test command may need packages added since: fetched here, with network.
+        "${run[@]}" 'cd /root/norvale && bash scripts/deps.sh'
+    fi
+    echo "debian-check: bash scripts/test.sh (no network)"
+    unshare --net --ipc bash -c 'ip link set lo up && exec "$@"' bash \
+        "${run[@]}" 'cd /root/norvale && bash scripts/test.sh'
+}
+
+{
+    echo "debian-check: $dist, $(git -C "$checkout" log -1 --format='%h %s'), $(date -u)"
+    [ -e "$root/.norvale-ready" ] || makeChroot
+    if [ "$again" = --again ] && [ -d "$root/root/norvale" ]; then
+        updateClone
+    else
+        again=""
+        freshClone
+    fi
+    status=0
+    unshare --mount --propagation private bash -c \
+        "set -euo pipefail; $(declare -f insideChroot); root='$root'; insideChroot '$again'" ||
+        status=$?
+    echo "debian-check: $dist ended with status $status, $(date -u)"
+    exit $status
+} 2>&1 | tee "$log"

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The skip report of scripts/test.sh on a CTest run of its own: a QtTest case
+# that skipped, a script that exited with its skip code without a word and one
+# that gave its reason are each named; as root on Debian the report fails the
+# run, elsewhere it only names them; a run without a skip passes.
+set -euo pipefail
+report=$(cd "$(dirname "$0")/../.." && pwd)/scripts/skipped-cases.sh
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/norvale-skips.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# A project of tests whose outputs are those of the suite's kinds of test.
+project() {
+    mkdir -p "$1"
+    cat >"$1/CMakeLists.txt"
+    cmake -S "$1" -B "$1/build" >/dev/null
+    (cd "$1/build" && ctest --test-output-size-passed 100000000 >ctest-output.txt) || true
+}
+
+project "$scratch/skips" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(skips NONE)
+enable_testing()
+add_test(NAME tst_forced COMMAND sh -c "echo 'PASS   : TestForced::first()'; echo 'SKIP   : TestForced::asUser(daemon) forced: no other user here'; echo '   Loc: [tst_forced.cpp(12)]'; echo 'Totals: 1 passed, 0 failed, 1 skipped'")
+add_test(NAME silent COMMAND sh -c "exit 77")
+add_test(NAME told COMMAND sh -c "echo 'SKIP: xwininfo is not installed'; exit 77")
+add_test(NAME passes COMMAND true)
+set_tests_properties(silent told PROPERTIES SKIP_RETURN_CODE 77)
+CMAKE
+status=0
+output=$(bash "$report" "$scratch/skips/build" "$scratch/skips/build/ctest-output.txt") || status=$?
+for line in 'tst_forced: TestForced::asUser(daemon) forced: no other user here' \
+    'silent: skipped (exit code 77), no reason given' 'told: xwininfo is not installed'; do
+    grep -qxF "    $line" <<<"$output" || fail "not named: $line"$'\n'"$output"
+done
+grep -q passes <<<"$output" && fail "a passing test named: $output"
+if [ "$(id -u)" -eq 0 ] && [ -f /etc/debian_version ]; then
+    [ $status -eq 1 ] || fail "a skip as root on Debian did not fail the run (status $status)"
+else
+    [ $status -eq 0 ] || fail "a skip failed the run of a user (status $status)"
+fi
+
+project "$scratch/none" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(none NONE)
+enable_testing()
+add_test(NAME tst_all COMMAND sh -c "echo 'PASS   : TestAll::first()'; echo 'Totals: 1 passed, 0 failed, 0 skipped'")
+CMAKE
+status=0
+output=$(bash "$report" "$scratch/none/build" "$scratch/none/build/ctest-output.txt") || status=$?
+[ $status -eq 0 ] && [ "$output" = "No test case skipped." ] || fail "a run without a skip: $output (status $status)"
+
+if ((failures > 0)); then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "skip report checked"
