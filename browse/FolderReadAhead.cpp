@@ -3,10 +3,18 @@
 
 #include <utility>
 
+namespace {
+
+// The read of a folder in the order of the locale of the moment, for a worker.
+std::function<FolderVisit()> folderRead(const QString &folder, const QString &mask)
+{
+    return [folder, mask, locale = QLocale()] { return readFolder(folder, {true, mask, locale}); };
+}
+
+} // namespace
+
 FolderReadAhead::FolderReadAhead(const QString &folder, const QString &mask)
-    : m_folder(folder), m_mask(mask), m_read([folder, mask, locale = QLocale()] {
-          return readFolder(folder, {true, mask, locale});
-      })
+    : m_folder(folder), m_mask(mask), m_read(folderRead(folder, mask))
 { }
 
 FolderVisit &FolderReadAhead::visit()

@@ -12,12 +12,13 @@ FolderVisit visitOnWorker(std::function<OpenedFolder()> open, VisitRequest reque
         [open = std::move(open), request = std::move(request), stranded = std::move(stranded)](WorkerState &state) {
             // The window's thread has stopped waiting: it hears of it through its event queue.
             const auto tell = [&stranded](const FolderVisit &visit) {
-                if (stranded)
-                    QMetaObject::invokeMethod(
-                        qApp, [stranded, visit] { stranded(visit); }, Qt::QueuedConnection);
+                if (!stranded)
+                    return;
+                const auto report = [stranded, visit] { stranded(visit); };
+                QMetaObject::invokeMethod(qApp, report, Qt::QueuedConnection);
             };
-            return visitFolder(
-                open(), request, [&state] { return state.keep(); }, tell);
+            const auto keep = [&state] { return state.keep(); };
+            return visitFolder(open(), request, keep, tell);
         });
 }
 

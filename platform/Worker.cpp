@@ -104,8 +104,8 @@ public:
         // The worker tells this thread through its event queue; a call still
         // queued when the wait goes is dropped with it.
         m_state.whenFinished([this] {
-            QMetaObject::invokeMethod(
-                this, [this] { end(WaitEnd::Finished); }, Qt::QueuedConnection);
+            const auto finished = [this] { end(WaitEnd::Finished); };
+            QMetaObject::invokeMethod(this, finished, Qt::QueuedConnection);
         });
         m_busy.setSingleShot(true);
         m_busy.callOnTimeout(this, [this] {
