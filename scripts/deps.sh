@@ -10,6 +10,7 @@ packages=(
     fonts-liberation
     xvfb xauth dbus-x11 libx11-dev
     cups cups-client cups-bsd cups-filters libcups2-dev
+    libqpdf-dev pkg-config
     cups-ipp-utils avahi-daemon iproute2
     poppler-utils
     imagemagick enscript ghostscript

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+
+// The same pages as the PDF that QPdfWriter made, in fewer bytes. Qt places
+// every glyph of a line with an operator of its own and wraps every line in a
+// text object of its own: here a line is shown as one string, with the few
+// glyph advances that differ from its font's widths (kerning) given in it,
+// successive lines in the same colour share one text object, the fonts'
+// widths become the advances that Qt placed its glyphs by, and the objects go
+// into compressed object streams. Text drawn in any other form is left as it
+// is. A PDF that cannot be read, or whose fonts are not named as Qt names
+// them, comes back unchanged.
+QByteArray compactedPdf(const QByteArray &pdf);
