@@ -3,6 +3,7 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
@@ -11,6 +12,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <map>
@@ -24,6 +26,7 @@ namespace {
 // Below this, in thousandths of the font size, an advance is the font's width.
 constexpr double SameAdvance = 0.00005;
 constexpr int WidthDecimals = 4;
+constexpr int MaxOneByteGlyph = 255;
 
 // A text object as Qt writes it: a font, a text matrix turned upside down
 // (Qt's pages draw from the top), then operators up to the first "ET" (each
@@ -110,6 +113,11 @@ struct FontWidths
 {
     QPDFObjectHandle font;
     std::map<int, std::map<double, int>> seen;
+    int lines = 0;
+    int highestGlyph = 0;
+    std::map<int, double> widths;
+    // Whether its codes are one byte each, not Qt's two.
+    bool oneByte = false;
 };
 
 using Fonts = std::map<QString, FontWidths>;
@@ -130,6 +138,9 @@ bool noteFont(Fonts &fonts, QPDFObjectHandle page, const GlyphLine &line)
     if (known.font.isInitialized() && known.font.getObjGen() != font.getObjGen())
         return false;
     known.font = font;
+    ++known.lines;
+    for (const QString &glyph : line.glyphs)
+        known.highestGlyph = std::max(known.highestGlyph, glyphId(glyph));
     for (size_t i = 0; i < line.advances.size(); ++i)
         ++known.seen[glyphId(line.glyphs[i])][line.advances[i]];
     return true;
@@ -193,25 +204,46 @@ std::map<int, double> placeWidths(FontWidths &font)
 }
 
 // The line as one string, with an adjustment wherever Qt's advance is not the glyph's width.
-QString shownLine(const GlyphLine &line, const std::map<int, double> &widths)
+// A glyph's code as a byte of a literal string, escaped where the string's
+// syntax or a line end would take it otherwise.
+QString oneByteCode(int glyph)
 {
-    QString shown = u"<"_s;
+    switch (glyph) {
+    case '\\':
+    case '(':
+    case ')':
+        return u"\\"_s + QChar(glyph);
+    case '\n':
+        return u"\\n"_s;
+    case '\r':
+        return u"\\r"_s;
+    default:
+        return QString(QChar(glyph));
+    }
+}
+
+// The line as one string, with an adjustment wherever Qt's advance is not the glyph's width.
+QString shownLine(const GlyphLine &line, const FontWidths &font)
+{
+    const QString open = font.oneByte ? u"("_s : u"<"_s;
+    const QString close = font.oneByte ? u")"_s : u">"_s;
+    QString shown = open;
     bool adjusted = false;
     for (size_t i = 0; i < line.glyphs.size(); ++i) {
-        shown += line.glyphs[i];
+        shown += font.oneByte ? oneByteCode(glyphId(line.glyphs[i])) : line.glyphs[i];
         if (i >= line.advances.size())
             break;
-        const auto width = widths.find(glyphId(line.glyphs[i]));
-        const double adjustment = (width == widths.end() ? 0 : width->second) - line.advances[i];
+        const auto width = font.widths.find(glyphId(line.glyphs[i]));
+        const double adjustment = (width == font.widths.end() ? 0 : width->second) - line.advances[i];
         if (std::abs(adjustment) >= SameAdvance) {
-            shown += u"> "_s + number(adjustment) + u" <"_s;
+            shown += close + u" "_s + number(adjustment) + u" "_s + open;
             adjusted = true;
         }
     }
-    return adjusted ? u"["_s + shown + u">] TJ"_s : shown + u"> Tj"_s;
+    return adjusted ? u"["_s + shown + close + u"] TJ"_s : shown + close + u" Tj"_s;
 }
 
-QString compactLines(const QString &content, const Fonts &fonts, const std::map<QString, std::map<int, double>> &widths)
+QString compactLines(const QString &content, const Fonts &fonts)
 {
     QString compact;
     qsizetype copied = 0;
@@ -223,11 +255,24 @@ QString compactLines(const QString &content, const Fonts &fonts, const std::map<
             continue;
         compact += QStringView(content).mid(copied, object.capturedStart() - copied);
         compact += u"BT\n%1 %2 Tf 1 0 0 -1 0 0 Tm\n%3 %4 Td %5\nET\n"_s.arg(
-            line->font, object.captured(2), line->x, line->y, shownLine(*line, widths.at(line->font)));
+            line->font, object.captured(2), line->x, line->y, shownLine(*line, fonts.at(line->font)));
         copied = object.capturedEnd();
     }
     compact += QStringView(content).mid(copied);
     return compact;
+}
+
+// A line shown below the one before, at the same distance as that one was
+// below its own, is shown on the next line; a new distance is kept as the
+// leading for those that follow.
+QString movedTo(double dx, double dy, double &leading, const QString &shown)
+{
+    if (dx != 0 || dy >= 0)
+        return u"%1 %2 Td %3\n"_s.arg(number(dx), number(dy), shown);
+    if (dy == -leading)
+        return shown.endsWith(u" Tj"_s) ? shown.chopped(3) + u"'\n"_s : u"T* "_s + shown + u"\n"_s;
+    leading = -dy;
+    return u"0 %1 TD %2\n"_s.arg(number(dy), shown);
 }
 
 // Successive lines in the same colour and font go into one text object, each
@@ -239,6 +284,7 @@ QString joinLines(const QString &content)
     QString state;
     double x = 0;
     double y = 0;
+    double leading = 0;
     auto closeObject = [&] {
         if (!state.isEmpty())
             joined += u"ET\nQ\n"_s;
@@ -257,12 +303,13 @@ QString joinLines(const QString &content)
         joined += QStringView(content).mid(copied, line.capturedStart() - copied);
         const QString lineState = line.captured(1) + line.captured(2);
         if (lineState == state) {
-            joined += u"%1 %2 Td %3\n"_s.arg(number(lineX - x), number(lineY - y), line.captured(5));
+            joined += movedTo(lineX - x, lineY - y, leading, line.captured(5));
         } else {
             closeObject();
             joined += u"q\n%1BT\n%2\n%3 %4 Td %5\n"_s.arg(line.captured(1), line.captured(2), line.captured(3),
                                                           line.captured(4), line.captured(5));
             state = lineState;
+            leading = 0;
         }
         x = lineX;
         y = lineY;
@@ -289,6 +336,91 @@ std::vector<QPDFObjectHandle> pageContents(QPDF &pdf)
     return contents;
 }
 
+// How many times each font is selected in the pages.
+std::map<QString, int> fontUses(const std::vector<QString> &texts)
+{
+    static const QRegularExpression selection(uR"((/[^\s/]+) [\d.]+ Tf\b)"_s);
+    std::map<QString, int> uses;
+    for (const QString &text : texts) {
+        auto selected = selection.globalMatch(text);
+        while (selected.hasNext())
+            ++uses[selected.next().captured(1)];
+    }
+    return uses;
+}
+
+// Qt's map from codes to text with codes of one byte, when its codes all fit.
+std::optional<std::string> oneByteToUnicode(QPDFObjectHandle toUnicode)
+{
+    static const QRegularExpression twoByteCode(uR"(^<00([0-9A-Fa-f]{2})> )"_s);
+    const std::shared_ptr<Buffer> data = toUnicode.getStreamData(qpdf_dl_generalized);
+    const QString cmap =
+        QString::fromLatin1(reinterpret_cast<const char *>(data->getBuffer()), qsizetype(data->getSize()));
+    QStringList lines = cmap.split(u'\n');
+    // The codes that begin an entry: the range's first and last, or the one character.
+    int codes = 0;
+    for (QString &line : lines) {
+        if (line.endsWith(u"begincodespacerange"_s) || line.endsWith(u"beginbfrange"_s))
+            codes = 2;
+        else if (line.endsWith(u"beginbfchar"_s))
+            codes = 1;
+        else if (line.startsWith(u"end"_s))
+            codes = 0;
+        else if (line == u"<0000> <FFFF>"_s)
+            line = u"<00> <FF>"_s;
+        else if (codes > 0) {
+            QString rewritten;
+            for (int code = 0; code < codes; ++code) {
+                const QRegularExpressionMatch source = twoByteCode.match(line);
+                if (!source.hasMatch())
+                    return std::nullopt;
+                rewritten += u"<"_s + source.captured(1) + u"> "_s;
+                line = line.mid(source.capturedLength());
+            }
+            line = rewritten + line;
+        }
+    }
+    return lines.join(u'\n').toStdString();
+}
+
+// Codes of one byte, each the glyph of that number.
+constexpr char OneByteEncoding[] = "/CIDInit /ProcSet findresource begin\n"
+                                   "12 dict begin\n"
+                                   "begincmap\n"
+                                   "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
+                                   "/CMapName /OneByte-Identity def\n"
+                                   "/CMapType 1 def\n"
+                                   "1 begincodespacerange\n"
+                                   "<00> <FF>\n"
+                                   "endcodespacerange\n"
+                                   "1 begincidrange\n"
+                                   "<00> <FF> 0\n"
+                                   "endcidrange\n"
+                                   "endcmap\n"
+                                   "CMapName currentdict /CMap defineresource pop\n"
+                                   "end\n"
+                                   "end\n";
+
+// Gives a font of Qt's, two-byte codes in Identity-H, codes of one byte.
+bool useOneByteCodes(QPDFObjectHandle font)
+{
+    QPDFObjectHandle toUnicode = font.getKey("/ToUnicode");
+    if (!font.getKey("/Encoding").isNameAndEquals("/Identity-H") || !toUnicode.isStream())
+        return false;
+    const std::optional<std::string> text = oneByteToUnicode(toUnicode);
+    if (!text)
+        return false;
+    QPDF &pdf = *font.getOwningQPDF();
+    font.replaceKey("/ToUnicode", pdf.makeIndirectObject(QPDFObjectHandle::newStream(&pdf, *text)));
+    QPDFObjectHandle encoding = QPDFObjectHandle::newStream(&pdf, OneByteEncoding);
+    encoding.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/CMap"));
+    encoding.getDict().replaceKey("/CMapName", QPDFObjectHandle::newName("/OneByte-Identity"));
+    encoding.getDict().replaceKey(
+        "/CIDSystemInfo", QPDFObjectHandle::parse("<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"));
+    font.replaceKey("/Encoding", pdf.makeIndirectObject(encoding));
+    return true;
+}
+
 bool compactPages(QPDF &pdf)
 {
     const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
@@ -306,13 +438,17 @@ bool compactPages(QPDF &pdf)
                 return false;
         }
     }
-    std::map<QString, std::map<int, double>> widths;
-    for (auto &[name, font] : fonts)
-        widths[name] = placeWidths(font);
+    const std::map<QString, int> uses = fontUses(texts);
+    for (auto &[name, font] : fonts) {
+        font.widths = placeWidths(font);
+        // Every text in the font is rewritten, so it may take codes of one byte.
+        if (font.highestGlyph <= MaxOneByteGlyph && uses.at(name) == font.lines)
+            font.oneByte = useOneByteCodes(font.font);
+    }
     for (size_t i = 0; i < contents.size(); ++i) {
         if (!contents[i].isStream())
             continue;
-        const QByteArray compact = joinLines(compactLines(texts[i], fonts, widths)).toLatin1();
+        const QByteArray compact = joinLines(compactLines(texts[i], fonts)).toLatin1();
         contents[i].replaceStreamData(compact.toStdString(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
     }
     return true;
