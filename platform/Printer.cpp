@@ -4,7 +4,9 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileNames.h"
 #include "platform/Image.h"
+#include "platform/PdfCompaction.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFontMetrics>
@@ -43,13 +45,14 @@ QPageLayout usePaper(QPrinter &probe, const QPageSize &paper, PageTurn turn)
 
 } // namespace
 
-// An open job: its PDF, written to a temporary file that the printing system
-// then reads.
+// An open job: its PDF, drawn in memory and compacted into a temporary file
+// that the printing system then reads.
 struct TPrinter::Job
 {
     // In TMPDIR, as lp spools; Qt's own temporary folder would quietly be
     // the current one when TMPDIR names a folder that is gone.
     QTemporaryFile file{qEnvironmentVariable("TMPDIR", u"/tmp"_s) + u"/norvale-XXXXXX.pdf"_s};
+    QBuffer pdf;
     std::unique_ptr<QPdfWriter> writer;
     QPainter painter;
     QString name;
@@ -111,9 +114,9 @@ void TPrinter::BeginDoc()
     destination();
     auto job = std::make_unique<Job>();
     job->name = m_title.left(MaxDocNameLength);
-    if (!job->file.open())
+    if (!job->file.open() || !job->pdf.open(QIODevice::WriteOnly))
         throw EPrinter(Messages::invalidPrinter());
-    job->writer = std::make_unique<QPdfWriter>(&job->file);
+    job->writer = std::make_unique<QPdfWriter>(&job->pdf);
     job->writer->setTitle(job->name);
     job->writer->setResolution(Resolution);
     if (!job->writer->setPageLayout(m_page) || !job->painter.begin(job->writer.get()))
@@ -139,6 +142,9 @@ void TPrinter::EndDoc()
     // Closed and no longer printing however the handing over ends.
     const auto closed = qScopeGuard([this] { m_open = false; });
     job->painter.end();
+    const QByteArray pdf = compactedPdf(job->pdf.data());
+    if (job->file.write(pdf) != pdf.size() || !job->file.flush())
+        throw EPrinter(Messages::invalidPrinter());
     job->file.close();
     submitPdfJob(*m_destination, job->name, job->file.fileName());
 }

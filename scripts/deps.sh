@@ -48,6 +48,7 @@ packages=(
     libfuse3-dev
     fuse3
     pkgconf
+    libqpdf-dev
     clang-format
 )
 
