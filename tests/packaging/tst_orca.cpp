@@ -36,6 +36,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int StartTimeoutMs = 60000;
+// What Orca logs once it listens: Orca 43 (Debian 12), then Orca 48 (Debian 13).
+const QStringList StartedMarks{u"Startup complete"_s, u"Starting Atspi main event loop"_s};
 // Orca has said all it will about a key once its log stays quiet this long.
 constexpr int QuietMs = 1500;
 constexpr int SpeechTimeoutMs = 20000;
@@ -140,6 +142,7 @@ private:
     // Empty once Orca has started, else why it has not.
     QString startOrca();
     bool waitForLog(const QString &text, int timeoutMs);
+    bool waitForLog(const QStringList &texts, int timeoutMs);
     void typeKeys(const QStringList &keys);
     QString spokenSinceMark(const QStringList &awaited = {});
     void markLog();
@@ -254,18 +257,24 @@ QString TestOrca::startOrca()
     if (!start(u"/usr/bin/python3"_s,
                {copy.fileName(), u"--debug-file="_s + m_log, u"-u"_s, m_scratch.filePath(u"orca-settings"_s)}))
         return u"Orca could not be run"_s;
-    if (!waitForLog(u"Startup complete"_s, StartTimeoutMs))
+    if (!waitForLog(StartedMarks, StartTimeoutMs))
         return u"Orca did not finish starting"_s;
     return {};
 }
 
 bool TestOrca::waitForLog(const QString &text, int timeoutMs)
 {
+    return waitForLog(QStringList{text}, timeoutMs);
+}
+
+bool TestOrca::waitForLog(const QStringList &texts, int timeoutMs)
+{
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeoutMs) {
         QFile log(m_log);
-        if (log.open(QIODevice::ReadOnly) && QString::fromUtf8(log.readAll()).contains(text))
+        const QString logged = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+        if (std::any_of(texts.begin(), texts.end(), [&logged](const QString &text) { return logged.contains(text); }))
             return true;
         QTest::qWait(200);
     }
