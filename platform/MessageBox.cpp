@@ -43,6 +43,9 @@ QMessageBox::StandardButton MessageBox::critical(QWidget *parent, const QString 
         return *s_autoAnswer;
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
     box.setWindowModality(Qt::ApplicationModal);
+    // Screen readers that read an alert by its name and description, not its
+    // labels (Orca 48), still say what went wrong.
+    box.setAccessibleDescription(text);
     const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
     releaseButtonsLeftDown();
     return answer;
