@@ -11,9 +11,11 @@
 #
 #   ipp-printers.sh run DIR COMMAND [ARG...]
 #
-# runs COMMAND with CUPS_SERVER naming the daemon's socket (DIR/cups/cups.sock)
-# and exits with its status. The queues, each printer keeping the documents
-# it received in DIR/received/QUEUE:
+# runs COMMAND with CUPS_SERVER naming the daemon's socket and exits with its
+# status. The daemon lives in the private /run, which its filters and backends
+# (run as lp) can reach wherever the checkout is, even in a mode-700 home; its
+# logs are copied to DIR/log/cups at the end. The queues, each printer keeping
+# the documents it received in DIR/received/QUEUE:
 #   letter-raster  takes URF and PWG raster only, on US Letter by default
 #   a4-pdf         takes PDF; its queue defaults to A4
 #   a4-inexact     raster, reports its one paper, A4, as 209.9 x 297.04 mm
@@ -21,6 +23,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 system_serverbin=/usr/lib/cups
+cups=/run/norvale-cups
 
 die() {
     echo "ipp-printers: $*" >&2
@@ -126,11 +129,28 @@ start_printer() {
     wait_for_port "$port" || die "ippeveprinter $queue did not answer (log in $dir/log/$queue.log)"
 }
 
+# The formats a queue takes, as the daemon announces them to its clients.
+queue_formats() {
+    local queue=$1 socket
+    socket=$(printf '%s' "$cups/cups.sock" | sed 's#/#%2F#g')
+    ipptool -tv "ipp://$socket/printers/$queue" get-printer-attributes.test 2>/dev/null |
+        sed -n 's/^[[:space:]]*document-format-supported (.*) = //p'
+}
+
+# A queue is ready once it takes PDF, which the tests print; one made while
+# the machine was very busy once did not, so it is made again then.
 add_queue() {
-    local dir=$1 queue=$2 port=$3
+    local dir=$1 queue=$2 port=$3 format=application/pdf attempt
     shift 3
-    lpadmin -h "$dir/cups/cups.sock" -p "$queue" -E -v "ipp://localhost:$port/ipp/print" -m everywhere "$@" \
-        2>>"$dir/log/lpadmin.err" || die "could not add $queue: $(cat "$dir/log/lpadmin.err")"
+    for attempt in 1 2 3; do
+        lpadmin -h "$cups/cups.sock" -p "$queue" -E -v "ipp://localhost:$port/ipp/print" -m everywhere "$@" \
+            2>>"$dir/log/lpadmin.err" || die "could not add $queue: $(cat "$dir/log/lpadmin.err")"
+        [[ ,$(queue_formats "$queue"), == *",$format,"* ]] && return 0
+        echo "ipp-printers: queue $queue takes [$(queue_formats "$queue")], not $format (attempt $attempt)" >&2
+        grep -h '^\*cupsFilter' "$cups/etc/ppd/$queue.ppd" >&2 || true
+        lpadmin -h "$cups/cups.sock" -x "$queue" 2>>"$dir/log/lpadmin.err" || true
+    done
+    die "queue $queue never took $format"
 }
 
 cmd_inside() {
@@ -150,14 +170,16 @@ cmd_inside() {
     start_printer "$dir" a4-pdf 8632 -2 -s 10,10 -f application/pdf
     start_printer "$dir" a4-inexact 8633 -a "$dir/a4-inexact.conf"
 
-    eval "$("$here/cups-harness.sh" start "$dir/cups" --no-queue)"
+    mkdir -m 755 "$cups"
+    eval "$("$here/cups-harness.sh" start "$cups" --no-queue)"
     # The queues reach their printers through CUPS's own IPP backend.
-    cp -p "$system_serverbin/backend/ipp" "$dir/cups/serverbin/backend/ipp"
+    cp -p "$system_serverbin/backend/ipp" "$cups/serverbin/backend/ipp"
     add_queue "$dir" letter-raster 8631
     add_queue "$dir" a4-pdf 8632 -o media-default=iso_a4_210x297mm
     add_queue "$dir" a4-inexact 8633
     "$@" || status=$?
-    "$here/cups-harness.sh" stop "$dir/cups" >/dev/null 2>&1 || true
+    "$here/cups-harness.sh" stop "$cups" >/dev/null 2>&1 || true
+    cp -r "$cups/log" "$dir/log/cups" 2>/dev/null || true
     return "$status"
 }
 

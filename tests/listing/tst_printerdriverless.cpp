@@ -144,9 +144,10 @@ void TestPrinterDriverless::sameOptionsAsLp_data()
     QTest::addColumn<QString>("queue");
     QTest::addColumn<QList<QStringList>>("userOptions"); // one lpoptions call each
     QTest::addColumn<QByteArray>("systemOptions"); // the system's lpoptions file
-    // Whether the printer prints the job. The queue that CUPS 2.4 makes for
-    // the inexact A4 printer asks it for A4 as 210 x 297 mm, which it refuses
-    // ("Unsupported media-col"): CUPS cancels lp's job there as Norvale's.
+    // Whether the printer must print the job, or only fare with it as with
+    // lp's. The queue that CUPS 2.4.2 makes for the inexact A4 printer asks
+    // it for A4 as 210 x 297 mm, which it refuses ("Unsupported media-col"),
+    // and CUPS cancels lp's job there as Norvale's; CUPS 2.4.10 prints both.
     QTest::addColumn<bool>("printed");
 
     const QList<QStringList> none;
@@ -227,7 +228,8 @@ void TestPrinterDriverless::sameOptionsAsLp()
     // Norvale's job fares as lp's.
     const QString norvaleEnd = finalState(norvale);
     QCOMPARE(norvaleEnd, finalState(lp));
-    QVERIFY2(norvaleEnd.contains(u"completed"_s) == printed, qPrintable(norvaleEnd));
+    if (printed)
+        QVERIFY2(norvaleEnd.contains(u"completed"_s), qPrintable(norvaleEnd));
 }
 
 void TestPrinterDriverless::queueThatWaitsOrRefuses_data()
