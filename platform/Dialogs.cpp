@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Dialogs.h"
 
+#include "platform/Modal.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -118,7 +120,7 @@ bool TSaveDialog::Execute()
         }
         if (const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
             new PlaceWhenShown(&dialog, screen);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        if (execModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().constFirst();
     }
     if (!chosen || chosen->isEmpty())

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/MessageBox.h"
 
+#include "platform/Modal.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 
@@ -46,7 +48,7 @@ QMessageBox::StandardButton MessageBox::critical(QWidget *parent, const QString 
     // Screen readers that read an alert by its name and description, not its
     // labels (Orca 48), still say what went wrong.
     box.setAccessibleDescription(text);
-    const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+    const auto answer = static_cast<QMessageBox::StandardButton>(execModal(box));
     releaseButtonsLeftDown();
     return answer;
 }

@@ -9,3 +9,7 @@ norvale_add_test(tst_renditionscale SOURCES platform/tst_renditionscale.cpp LIBS
 norvale_add_test(tst_renditions SOURCES platform/tst_renditions.cpp LIBS norvale_platform)
 norvale_add_test(tst_captiontext SOURCES platform/tst_captiontext.cpp LIBS norvale_platform_core)
 norvale_add_test(tst_uniformrowview SOURCES platform/tst_uniformrowview.cpp LIBS norvale_platform)
+# A real X display with no window manager: the keyboard after a modal window closes.
+norvale_add_test(tst_modalfocus SOURCES platform/tst_modalfocus.cpp LIBS norvale_platform
+    ENV "QT_QPA_PLATFORM=xcb"
+    WRAPPER xvfb-run -a -s "-screen 0 1024x768x24")
