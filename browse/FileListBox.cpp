@@ -9,10 +9,7 @@
 #include "browse/FolderWork.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileNames.h"
-#include "platform/Guard.h"
 #include "platform/ScreenScale.h"
-
-#include <QPointer>
 
 void FileNameModel::setNames(FileNameList names)
 {
@@ -70,34 +67,6 @@ void TFileListBox::setMask(const QString &mask)
         m_mask = previous;
         throw;
     }
-}
-
-void TFileListBox::setDirectory(const QString &folder)
-{
-    if (sameFolder(folder, m_directory, folderCaseSensitivity(folder)))
-        return;
-    FolderVisit visit = visitOnWorker([folder] { return openFolder(folder); }, request(),
-                                      [list = QPointer(this)](FolderVisit visit) {
-                                          if (list)
-                                              list->followStranded(std::move(visit));
-                                      });
-    m_directory = visit.folder;
-    if (visit.files)
-        showNames(std::move(*visit.files));
-}
-
-void TFileListBox::followStranded(FolderVisit visit)
-{
-    const QString shown = m_directory;
-    guardAction([&] {
-        // A later move has taken the process elsewhere, and the list shows that.
-        if (!sameFolder(currentFolder(), visit.folder, visit.caseSensitivity))
-            return;
-        m_directory = visit.folder;
-        if (visit.files)
-            showNames(std::move(*visit.files));
-        throw Exception(Messages::cannotGoBack(shown));
-    });
 }
 
 void TFileListBox::showVisit(const QString &folder, FileNameList names)

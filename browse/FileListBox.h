@@ -59,8 +59,6 @@ public:
     void setItemHeight(int height);
 
     QString Directory() const { return m_directory; }
-    // Moves to another folder and reads it; the same folder does nothing.
-    void setDirectory(const QString &folder);
     // Shows names, read ahead for folder, which is already the current
     // directory; the same folder does nothing.
     void showVisit(const QString &folder, FileNameList names);
@@ -81,9 +79,6 @@ Q_SIGNALS:
 
 private:
     void readFiles();
-    // A move given up whose way back failed: the process is in the folder
-    // after all, so the list shows it, then says why.
-    void followStranded(FolderVisit visit);
     void showNames(FileNameList names);
 
     FileNameModel m_model;

@@ -24,10 +24,11 @@ void pressOnModal(Qt::Key key)
 {
     QTimer::singleShot(0, qApp, [key] {
         QWidget *modal = nullptr;
-        if (!QTest::qWaitFor([&modal] {
-                modal = QApplication::activeModalWidget();
-                return modal && modal->isActiveWindow();
-            }, 10000))
+        const auto focused = [&modal] {
+            modal = QApplication::activeModalWidget();
+            return modal && modal->isActiveWindow();
+        };
+        if (!QTest::qWaitFor(focused, 10000))
             qFatal("the modal window never had the focus");
         QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, key);
     });
