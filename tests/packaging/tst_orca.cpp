@@ -30,6 +30,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -158,6 +159,7 @@ QProcessEnvironment TestOrca::environment() const
     env.insert(u"HOME"_s, m_scratch.filePath(u"home"_s));
     env.insert(u"XDG_RUNTIME_DIR"_s, m_scratch.filePath(u"runtime"_s));
     env.insert(u"XDG_CONFIG_HOME"_s, m_scratch.filePath(u"home/.config"_s));
+    env.insert(u"GSETTINGS_BACKEND"_s, u"keyfile"_s);
     env.insert(u"LOCPATH"_s, m_scratch.filePath(u"locale"_s));
     env.insert(u"LANG"_s, u"fr_FR.UTF-8"_s);
     env.insert(u"LC_ALL"_s, u"fr_FR.UTF-8"_s);
@@ -227,23 +229,31 @@ bool TestOrca::startBus()
 
 QString TestOrca::startOrca()
 {
-    // Orca's launcher writes its log fully buffered and refuses to start
-    // beside another process named orca: its copy here writes line by line
-    // under a name of its own.
+    // Orca's launcher refuses to start beside another process named orca:
+    // its copy here runs under a name of its own. Orca 43 and 48 also write
+    // their log fully buffered, which the copy makes line by line, and read
+    // their settings from a file; Orca 51 reads GSettings, here from a keyfile.
     QFile launcher(u"/usr/bin/orca"_s);
     if (!launcher.open(QIODevice::ReadOnly))
         return launcher.errorString();
     QByteArray script = launcher.readAll();
     const QByteArray buffered = "open(args.debug_file, 'w')";
-    const QByteArray named = "setProcessName('orca')";
-    if (!script.contains(buffered) || !script.contains(named))
+    const bool settingsFile = script.contains(buffered);
+    const QList<std::pair<QByteArray, QByteArray>> names{
+        {"setProcessName('orca')", "setProcessName('norvale-orca')"},
+        {"set_process_name(\"orca\")", "set_process_name(\"norvale-orca\")"},
+    };
+    const auto named =
+        std::find_if(names.cbegin(), names.cend(), [&script](const auto &name) { return script.contains(name.first); });
+    if (named == names.cend() || (!settingsFile && !script.contains("buffering=1")))
         return u"Orca's launcher no longer opens its log or names its process as this test expects"_s;
+    script.replace(named->first, named->second);
     script.replace(buffered, "open(args.debug_file, 'w', buffering=1)");
-    script.replace(named, "setProcessName('norvale-orca')");
     QFile copy(m_scratch.filePath(u"orca"_s));
     if (!copy.open(QIODevice::WriteOnly) || copy.write(script) != script.size())
         return copy.errorString();
     copy.close();
+    // Speech and braille off: Orca still logs every utterance.
     QDir(m_scratch.path()).mkpath(u"orca-settings"_s);
     QFile settings(m_scratch.filePath(u"orca-settings/user-settings.conf"_s));
     if (!settings.open(QIODevice::WriteOnly))
@@ -253,9 +263,17 @@ QString TestOrca::startOrca()
    "pronunciations": {}, "keybindings": {}}},
  "pronunciations": {}, "keybindings": {}})");
     settings.close();
+    QDir(m_scratch.path()).mkpath(u"home/.config/glib-2.0/settings"_s);
+    QFile keyfile(m_scratch.filePath(u"home/.config/glib-2.0/settings/keyfile"_s));
+    if (!keyfile.open(QIODevice::WriteOnly))
+        return keyfile.errorString();
+    keyfile.write("[org/gnome/orca/default/speech]\nenable=false\n\n[org/gnome/orca/default/braille]\nenabled=false\n");
+    keyfile.close();
     m_log = m_scratch.filePath(u"orca.log"_s);
-    if (!start(u"/usr/bin/python3"_s,
-               {copy.fileName(), u"--debug-file="_s + m_log, u"-u"_s, m_scratch.filePath(u"orca-settings"_s)}))
+    QStringList arguments{copy.fileName(), u"--debug-file="_s + m_log};
+    if (settingsFile)
+        arguments << u"-u"_s << m_scratch.filePath(u"orca-settings"_s);
+    if (!start(u"/usr/bin/python3"_s, arguments))
         return u"Orca could not be run"_s;
     if (!waitForLog(StartedMarks, StartTimeoutMs))
         return u"Orca did not finish starting"_s;
@@ -580,11 +598,12 @@ void TestOrca::steps_data()
     QTest::newRow("Tab, Down: the first subfolder")
         << QStringList{u"Tab"_s, u"Down"_s} << QString() << QStringList{u"alpha"_s} << QStringList{u"Lecteur"_s};
     // A folder that does not answer: Orca still hears its own command
-    // (where am I, on the keypad's Enter), and the Up typed meanwhile is
+    // (where am I, on the keypad's Enter: the entry and its role; Orca 51
+    // leaves out its place in the list), and the Up typed meanwhile is
     // applied once the folder has been read.
     QTest::newRow("a held read: keys reach Orca, typed keys wait")
-        << QStringList{u"Return"_s, u"KP_Enter"_s, u"Up"_s} << u"docs/alpha"_s << QStringList{u"alpha"_s, u"sur"_s}
-        << QStringList{u"Lecteur"_s};
+        << QStringList{u"Return"_s, u"KP_Enter"_s, u"Up"_s} << u"docs/alpha"_s
+        << QStringList{u"alpha"_s, u"élément de liste"_s} << QStringList{u"Lecteur"_s};
     // Orca reads out the entry the typed key moved to, in the folder entered:
     // there the folder above is an open entry, read with its level alone.
     QTest::newRow("the read answers: the key typed meanwhile, in the folder entered")
