@@ -130,23 +130,26 @@ start_printer() {
 }
 
 # The formats a queue takes, as the daemon announces them to its clients.
+# ipptool's status judges the test file's own expectations, which a queue
+# need not meet: only the answer is read.
 queue_formats() {
     local queue=$1 socket
     socket=$(printf '%s' "$cups/cups.sock" | sed 's#/#%2F#g')
-    ipptool -tv "ipp://$socket/printers/$queue" get-printer-attributes.test 2>/dev/null |
+    { ipptool -tv "ipp://$socket/printers/$queue" get-printer-attributes.test 2>/dev/null || true; } |
         sed -n 's/^[[:space:]]*document-format-supported (.*) = //p'
 }
 
 # A queue is ready once it takes PDF, which the tests print; one made while
 # the machine was very busy once did not, so it is made again then.
 add_queue() {
-    local dir=$1 queue=$2 port=$3 format=application/pdf attempt
+    local dir=$1 queue=$2 port=$3 format=application/pdf attempt formats
     shift 3
     for attempt in 1 2 3; do
         lpadmin -h "$cups/cups.sock" -p "$queue" -E -v "ipp://localhost:$port/ipp/print" -m everywhere "$@" \
             2>>"$dir/log/lpadmin.err" || die "could not add $queue: $(cat "$dir/log/lpadmin.err")"
-        [[ ,$(queue_formats "$queue"), == *",$format,"* ]] && return 0
-        echo "ipp-printers: queue $queue takes [$(queue_formats "$queue")], not $format (attempt $attempt)" >&2
+        formats=$(queue_formats "$queue")
+        [[ ,$formats, == *",$format,"* ]] && return 0
+        echo "ipp-printers: queue $queue takes [$formats], not $format (attempt $attempt)" >&2
         grep -h '^\*cupsFilter' "$cups/etc/ppd/$queue.ppd" >&2 || true
         lpadmin -h "$cups/cups.sock" -x "$queue" 2>>"$dir/log/lpadmin.err" || true
     done
