@@ -20,7 +20,6 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -147,7 +146,7 @@ void TDirectoryListBox::Loaded()
     if (m_readAhead)
         visit = std::exchange(m_readAhead, nullptr)->takeSubfolders(m_directory);
     if (!visit)
-        visit = readOnWorker(m_directory, {true, std::nullopt, QLocale()});
+        visit = startOnWorker(m_directory, {true, std::nullopt, QLocale()});
     showEntries(*visit);
 }
 
@@ -168,22 +167,7 @@ void TDirectoryListBox::openEntry(int index)
 
 void TDirectoryListBox::enter(std::function<OpenedFolder()> open)
 {
-    show(visitOnWorker(std::move(open), request(), [list = QPointer(this)](FolderVisit visit) {
-        if (list)
-            list->followStranded(std::move(visit));
-    }));
-}
-
-void TDirectoryListBox::followStranded(FolderVisit visit)
-{
-    const QString shown = m_directory;
-    guardAction([&] {
-        // A later move has taken the process elsewhere, and the list shows that.
-        if (!sameFolder(currentFolder(), visit.folder, visit.caseSensitivity))
-            return;
-        show(std::move(visit));
-        throw Exception(Messages::cannotGoBack(shown));
-    });
+    show(visitOnWorker(std::move(open), request()));
 }
 
 VisitRequest TDirectoryListBox::request() const

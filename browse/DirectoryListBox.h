@@ -70,9 +70,9 @@ public:
     // Enters entry index of the list (a double-click or Enter on it).
     void openEntry(int index);
     // Enters the folder open() opens, then shows it as showDirectory() does.
-    // Everything is read on a worker thread before anything changes: a wait
-    // given up (EAbandoned) leaves the lists, the label and the current
-    // directory as they were.
+    // Everything is read on a worker thread, and the process moved on
+    // another, before anything changes: a wait given up (EAbandoned) leaves
+    // the lists, the label and the current directory as they were.
     void enter(std::function<OpenedFolder()> open);
 
     const QList<FolderEntry> &Entries() const { return m_model.entries(); }
@@ -97,9 +97,6 @@ private:
     void openSelectedEntry();
     VisitRequest request() const;
     void show(FolderVisit visit);
-    // A move given up whose way back failed: the process is in the folder
-    // after all, so the list shows it, then says why.
-    void followStranded(FolderVisit visit);
     void showEntries(const FolderVisit &visit);
     void updateLabel();
 

@@ -97,8 +97,8 @@ void TFileListBox::readFiles()
     if (m_readAhead)
         names = std::exchange(m_readAhead, nullptr)->takeFiles(m_directory, m_mask);
     if (!names)
-        // Back into the folder shown: should the way back fail, the process is still there.
-        names = visitOnWorker([folder = m_directory] { return openFolder(folder); }, request(), {}).files;
+        // The folder shown is the current directory already: nothing moves.
+        names = readAgainOnWorker(m_directory, request()).files;
     showNames(std::move(*names));
 }
 

@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "browse/FolderReadAhead.h"
 
+#include "browse/core/CurrentFolder.h"
+
 #include <utility>
 
 namespace {
 
-// The read of a folder in the order of the locale of the moment, for a worker.
+// The read of a folder in the order of the locale of the moment, for a
+// worker, which first takes the current directory as the folder the lists
+// show at first.
 std::function<FolderVisit()> folderRead(const QString &folder, const QString &mask)
 {
-    return [folder, mask, locale = QLocale()] { return readFolder(folder, {true, mask, locale}); };
+    return [folder, mask, locale = QLocale()] {
+        chooseCurrentFolder();
+        return readFolder(folder, {true, mask, locale});
+    };
 }
 
 } // namespace

@@ -3,26 +3,49 @@
 
 #include "platform/Worker.h"
 
-#include <QCoreApplication>
+#include <utility>
 
-FolderVisit visitOnWorker(std::function<OpenedFolder()> open, VisitRequest request,
-                          std::function<void(FolderVisit)> stranded)
+namespace {
+
+// What the first wait hands to the window's thread.
+struct Opened
 {
-    return runOnWorker(
-        [open = std::move(open), request = std::move(request), stranded = std::move(stranded)](WorkerState &state) {
-            // The window's thread has stopped waiting: it hears of it through its event queue.
-            const auto tell = [&stranded](const FolderVisit &visit) {
-                if (!stranded)
-                    return;
-                const auto report = [stranded, visit] { stranded(visit); };
-                QMetaObject::invokeMethod(qApp, report, Qt::QueuedConnection);
-            };
-            const auto keep = [&state] { return state.keep(); };
-            return visitFolder(open(), request, keep, tell);
-        });
+    OpenedFolder folder;
+    FolderVisit visit;
+};
+
+} // namespace
+
+FolderVisit visitOnWorker(std::function<OpenedFolder()> open, VisitRequest request)
+{
+    Opened opened = runOnWorker([open = std::move(open), request = std::move(request)] {
+        OpenedFolder folder = open();
+        FolderVisit visit = readFolder(folder.name(), request);
+        return Opened{std::move(folder), std::move(visit)};
+    });
+    // The move on a worker of its own: one held by a share holds no later one,
+    // and when it returns late it moves again into the folder chosen then.
+    FolderChoice choice(std::move(opened.folder));
+    runOnWorker([] { followChosenFolder(); });
+    choice.keep();
+    return std::move(opened.visit);
 }
 
 FolderVisit readOnWorker(const QString &folder, VisitRequest request)
 {
     return runOnWorker([folder, request = std::move(request)] { return readFolder(folder, request); });
+}
+
+FolderVisit readAgainOnWorker(const QString &folder, VisitRequest request)
+{
+    return runOnWorker(
+        [folder, request = std::move(request)] { return readFolder(openFolder(folder).name(), request); });
+}
+
+FolderVisit startOnWorker(const QString &folder, VisitRequest request)
+{
+    return runOnWorker([folder, request = std::move(request)] {
+        chooseCurrentFolder();
+        return readFolder(folder, request);
+    });
 }

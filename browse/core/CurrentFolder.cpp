@@ -6,14 +6,15 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,56 +33,93 @@ QByteArray systemPath(const QString &folder)
     return bytes;
 }
 
-// A descriptor closed when it goes out of scope.
-class Descriptor
+// The name the system gives a folder opened as descriptor, as getcwd() would
+// give it were the process in it, without going there.
+QString nameOf(int descriptor)
 {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) { }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
+    std::array<char, PATH_MAX + 1> buffer{};
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(descriptor);
+    const ssize_t size = ::readlink(link.constData(), buffer.data(), buffer.size());
+    if (size < 0)
+        throwIoError(errno);
+    if (size >= PATH_MAX)
+        throwIoError(ENAMETOOLONG);
+    const QByteArrayView bytes(buffer.data(), size);
+    if (!bytes.startsWith('/'))
+        throwIoError(ENOENT);
+    // A removed folder is named with this mark; a folder may be called so too.
+    if (bytes.endsWith(" (deleted)")) {
+        struct stat status
+        { };
+        if (::fstat(descriptor, &status) != 0)
+            throwIoError(errno);
+        if (status.st_nlink == 0)
+            throwIoError(ENOENT);
     }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
+    return decodeFileName(bytes);
+}
 
-    int fd() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
+// The folder the process is to be in, and the number of its choice, which
+// every choice and every choice given back raises. The lock guards these two
+// only: no call on the system is made under it, and no descriptor closed.
+std::mutex s_choiceLock;
+OpenedFolder s_chosen;
+std::uint64_t s_generation = 0;
 
-private:
-    int m_fd;
+// A descriptor closed when it goes out of scope, unless released.
+struct Held
+{
+    explicit Held(int fd) : fd(fd) { }
+    ~Held()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Held(const Held &) = delete;
+    Held &operator=(const Held &) = delete;
+    int release() { return std::exchange(fd, -1); }
+
+    int fd;
 };
 
-// Orders the moves of the current directory, which workers make: a move
-// undone late never lands after a later one.
-std::mutex s_moves;
+// Opens folder as a place to be, not to read: without read access, so that
+// an unreadable folder can be entered.
+int openPlace(const QByteArray &path)
+{
+    const int descriptor = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        throwIoError(errno);
+    return descriptor;
+}
+
+// Makes folder the one chosen and moves into it; nothing changes when that fails.
+void moveTo(const OpenedFolder &folder)
+{
+    FolderChoice choice(folder);
+    followChosenFolder();
+    choice.keep();
+}
 
 } // namespace
 
-OpenedFolder::OpenedFolder(int descriptor, QString name, bool entered)
-    : m_descriptor(descriptor), m_name(std::move(name)), m_entered(entered)
+class OpenedFolder::Descriptor
+{
+public:
+    explicit Descriptor(int fd) : fd(fd) { }
+    ~Descriptor() { ::close(fd); }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    const int fd;
+};
+
+OpenedFolder::OpenedFolder(int descriptor, QString name)
+    : m_descriptor(std::make_shared<const Descriptor>(descriptor)), m_name(std::move(name))
 { }
 
-OpenedFolder::~OpenedFolder()
+int OpenedFolder::descriptor() const
 {
-    if (m_descriptor >= 0)
-        ::close(m_descriptor);
-}
-
-OpenedFolder::OpenedFolder(OpenedFolder &&other) noexcept
-    : m_descriptor(std::exchange(other.m_descriptor, -1)), m_name(std::move(other.m_name)), m_entered(other.m_entered)
-{ }
-
-OpenedFolder &OpenedFolder::operator=(OpenedFolder &&other) noexcept
-{
-    if (this != &other) {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-        m_descriptor = std::exchange(other.m_descriptor, -1);
-        m_name = std::move(other.m_name);
-        m_entered = other.m_entered;
-    }
-    return *this;
+    return m_descriptor ? m_descriptor->fd : -1;
 }
 
 QString currentFolder()
@@ -100,54 +138,18 @@ QString currentFolder()
 
 void changeFolder(const QString &folder)
 {
-    const std::lock_guard lock(s_moves);
-    if (::chdir(systemPath(folder).constData()) != 0)
-        throwIoError(errno);
+    moveTo(OpenedFolder(openPlace(systemPath(folder)), folder));
 }
 
 OpenedFolder openFolder(const QString &folder)
 {
-    Descriptor target(::open(systemPath(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (target.fd() < 0)
+    Held target(openPlace(systemPath(folder)));
+    // The search permission of the folder itself, asked of its file system
+    // (a share's server too) as entering it would.
+    if (::faccessat(target.fd, "", X_OK, AT_EMPTY_PATH | AT_EACCESS) != 0)
         throwIoError(errno);
-    const std::lock_guard lock(s_moves);
-    // Opened without read access, so that even an unreadable current
-    // directory can be gone back to.
-    const Descriptor previous(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    const auto goBack = [&previous] { return previous.fd() >= 0 && ::fchdir(previous.fd()) == 0; };
-    // Checks the search permission of the folder itself.
-    if (::fchdir(target.fd()) != 0)
-        throwIoError(errno);
-    QString name;
-    try {
-        name = currentFolder();
-    } catch (const EInOutError &) {
-        goBack();
-        throw;
-    }
-    const bool wentBack = goBack();
-    return OpenedFolder(target.release(), name, !wentBack);
-}
-
-Move moveInto(const OpenedFolder &folder, const std::function<bool()> &keep)
-{
-    const std::lock_guard lock(s_moves);
-    // Already there when the check could not go back: the previous folder is gone.
-    const Descriptor previous(folder.entered() ? -1 : ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (::fchdir(folder.descriptor()) != 0)
-        throwIoError(errno);
-    if (keep())
-        return Move::Entered;
-    if (previous.fd() >= 0 && ::fchdir(previous.fd()) == 0)
-        return Move::Undone;
-    return Move::Stranded;
-}
-
-QString enterFolder(const QString &folder)
-{
-    const OpenedFolder opened = openFolder(folder);
-    moveInto(opened, [] { return true; });
-    return opened.name();
+    QString name = nameOf(target.fd);
+    return OpenedFolder(target.release(), std::move(name));
 }
 
 OpenedFolder openDrive(const QString &remembered, const QString &mountPoint)
@@ -162,9 +164,70 @@ OpenedFolder openDrive(const QString &remembered, const QString &mountPoint)
     return openFolder(mountPoint);
 }
 
+FolderChoice::FolderChoice(OpenedFolder folder)
+{
+    const std::lock_guard lock(s_choiceLock);
+    // The folder chosen before is kept here, so that none is closed under the lock.
+    m_previous = std::exchange(s_chosen, std::move(folder));
+    m_generation = ++s_generation;
+}
+
+FolderChoice::~FolderChoice()
+{
+    if (m_kept)
+        return;
+    OpenedFolder dropped;
+    const std::lock_guard lock(s_choiceLock);
+    if (s_generation != m_generation)
+        return;
+    dropped = std::exchange(s_chosen, m_previous);
+    ++s_generation;
+}
+
+void followChosenFolder()
+{
+    for (;;) {
+        OpenedFolder target;
+        std::uint64_t generation = 0;
+        {
+            const std::lock_guard lock(s_choiceLock);
+            target = s_chosen;
+            generation = s_generation;
+        }
+        if (target.isNull())
+            return;
+        const bool moved = ::fchdir(target.descriptor()) == 0;
+        const int error = errno;
+        {
+            // A choice made while the move waited is followed now: the newest wins.
+            const std::lock_guard lock(s_choiceLock);
+            if (s_generation != generation)
+                continue;
+        }
+        if (!moved)
+            throwIoError(error);
+        return;
+    }
+}
+
+void chooseCurrentFolder()
+{
+    Held current(openPlace("."));
+    QString name = nameOf(current.fd);
+    FolderChoice chosen(OpenedFolder(current.release(), std::move(name)));
+    chosen.keep();
+}
+
+QString enterFolder(const QString &folder)
+{
+    const OpenedFolder opened = openFolder(folder);
+    moveTo(opened);
+    return opened.name();
+}
+
 QString enterDrive(const QString &remembered, const QString &mountPoint)
 {
     const OpenedFolder opened = openDrive(remembered, mountPoint);
-    moveInto(opened, [] { return true; });
+    moveTo(opened);
     return opened.name();
 }

@@ -13,12 +13,3 @@ FolderVisit readFolder(const QString &folder, const VisitRequest &request)
     visit.files = std::move(lists.files);
     return visit;
 }
-
-FolderVisit visitFolder(const OpenedFolder &folder, const VisitRequest &request, const std::function<bool()> &keep,
-                        const std::function<void(const FolderVisit &)> &stranded)
-{
-    FolderVisit visit = readFolder(folder.name(), request);
-    if (moveInto(folder, keep) == Move::Stranded)
-        stranded(visit);
-    return visit;
-}

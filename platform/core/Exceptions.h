@@ -141,10 +141,6 @@ inline QString listIndexOutOfBounds(int index)
 {
     return u"Index de liste hors limites (%1)"_s.arg(index);
 }
-inline QString cannotGoBack(const QString &folder)
-{
-    return u"Impossible de revenir au dossier %1"_s.arg(folder);
-}
 inline QString operationAbandoned()
 {
     return u"Opération abandonnée"_s;

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <climits>
 #include <functional>
+#include <memory>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -258,11 +259,11 @@ private Q_SLOTS:
         QCOMPARE(result, 1);
     }
 
-    // The folder shown loses its search permission before a move away from
-    // it is checked, or before it is made: there is no way back, so a move no
-    // longer wanted leaves the process in the folder it moved into, and says
-    // so; a move still wanted is made as always.
-    void moveWithoutWayBack_data()
+    // The folder shown loses all its permissions (mode 000) before a move
+    // away from it is checked, or before it is made: the check never leaves
+    // the folder shown, a move still wanted is made as always, and a move no
+    // longer wanted leaves the process where it was.
+    void moveAwayFromAFolderThatLostSearch_data()
     {
         QTest::addColumn<bool>("lostBeforeCheck");
         QTest::addColumn<bool>("kept");
@@ -272,7 +273,7 @@ private Q_SLOTS:
         QTest::newRow("lost before the move, no longer wanted") << false << false;
     }
 
-    void moveWithoutWayBack()
+    void moveAwayFromAFolderThatLostSearch()
     {
         QFETCH(bool, lostBeforeCheck);
         QFETCH(bool, kept);
@@ -281,19 +282,26 @@ private Q_SLOTS:
         QCOMPARE(::chmod(QFile::encodeName(m_root.path()).constData(), 0755), 0);
         if (::geteuid() == 0)
             QCOMPARE(::chown(QFile::encodeName(shown).constData(), 65534, 65534), 0);
+        const QByteArray shownBytes = encodeFileName(m_canonicalRoot + u"/left"_s);
         const QString target = m_canonicalRoot + u"/a/b c"_s;
         const int result = runUnprivileged([&] {
             changeFolder(shown);
-            const auto loseSearch = [] { return ::chmod(".", 0600) == 0; };
+            const auto loseSearch = [] { return ::chmod(".", 0) == 0; };
             if (lostBeforeCheck && !loseSearch())
                 return false;
             const OpenedFolder opened = openFolder(target);
+            const bool checkedInPlace = cwdBytes() == shownBytes && opened.name() == target;
             if (!lostBeforeCheck && !loseSearch())
                 return false;
-            const Move move = moveInto(opened, [kept] { return kept; });
+            {
+                FolderChoice choice(opened);
+                if (kept) {
+                    followChosenFolder();
+                    choice.keep();
+                }
+            }
             ::chmod(QFile::encodeName(shown).constData(), 0755);
-            return opened.entered() == lostBeforeCheck && move == (kept ? Move::Entered : Move::Stranded)
-                && cwdBytes() == encodeFileName(target);
+            return checkedInPlace && cwdBytes() == (kept ? encodeFileName(target) : shownBytes);
         });
         QCOMPARE(::chmod(QFile::encodeName(shown).constData(), 0755), 0);
         if (result < 0)
@@ -326,7 +334,8 @@ private Q_SLOTS:
     }
 
     // Opening a folder checks it and names it without moving; the move comes
-    // later and is undone when the caller no longer wants it.
+    // with the choice, and a choice given back leaves the folder chosen before
+    // as the one a late move lands in.
     void openThenMove_data()
     {
         QTest::addColumn<bool>("kept");
@@ -340,8 +349,61 @@ private Q_SLOTS:
         const OpenedFolder opened = openFolder(m_root.filePath(u"link"_s));
         QCOMPARE(opened.name(), m_canonicalRoot + u"/a/b c"_s);
         QCOMPARE(currentFolder(), m_start);
-        QCOMPARE(moveInto(opened, [kept] { return kept; }), kept ? Move::Entered : Move::Undone);
+        {
+            FolderChoice choice(opened);
+            followChosenFolder();
+            QCOMPARE(currentFolder(), opened.name());
+            if (kept)
+                choice.keep();
+        }
+        followChosenFolder();
         QCOMPARE(currentFolder(), kept ? opened.name() : m_start);
+    }
+
+    // Choices given back out of order: one given back after a later choice
+    // changes nothing, and the newest stays the one followed.
+    void theNewestChoiceWins()
+    {
+        const OpenedFolder first = openFolder(m_root.filePath(u"a"_s));
+        const OpenedFolder newest = openFolder(m_root.filePath(u"a/b c/d"_s));
+        auto earlier = std::make_unique<FolderChoice>(first);
+        FolderChoice later(newest);
+        earlier.reset();
+        followChosenFolder();
+        QCOMPARE(currentFolder(), newest.name());
+        later.keep();
+    }
+
+    // A folder is named as the system names it, also when its name reads as
+    // the system's mark of a removed one; a removed current directory cannot
+    // be chosen.
+    void removedFolders_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("removed") << u"gone"_s << true;
+        QTest::newRow("named like a removed folder") << u"kept (deleted)"_s << false;
+    }
+
+    void removedFolders()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, removed);
+        const QString folder = m_root.filePath(name);
+        QVERIFY(QDir().mkdir(folder));
+        changeFolder(folder);
+        if (removed)
+            QVERIFY(QDir().rmdir(folder));
+        try {
+            chooseCurrentFolder();
+            QVERIFY(!removed);
+            QCOMPARE(openFolder(u"."_s).name(), m_canonicalRoot + u'/' + name);
+        } catch (const EInOutError &error) {
+            QVERIFY(removed);
+            QCOMPARE(error.ErrorCode(), 2);
+        }
+        changeFolder(m_root.path());
+        QDir().rmdir(folder);
     }
 };
 

@@ -131,11 +131,12 @@ private Q_SLOTS:
         QCOMPARE(list->Items().size(), Count);
     }
 
-    // Escape gives up entering a folder, but by the time the worker would go
-    // back, the folder shown has lost its search permission: the process
-    // stays in the new folder, and the folder list follows it and says why.
-    // Root searches any folder, so the case acts as "nobody" meanwhile.
-    void moveThatCannotGoBackIsFollowed()
+    // Escape gives up entering a folder, and by the time the worker ends,
+    // the folder shown has lost all its permissions (mode 000): the lists and
+    // the current directory stay on the folder shown, and another folder
+    // then opens with the process in it. Root searches any folder, so the
+    // case acts as "nobody" meanwhile.
+    void folderShownThatLosesSearchStaysShown()
     {
         const QString root = otherFolder.filePath(u"retour"_s);
         QVERIFY(QDir().mkpath(root + u"/montre"_s));
@@ -169,13 +170,17 @@ private Q_SLOTS:
         QCOMPARE(::chmod(QFile::encodeName(shown).constData(), 0), 0);
         if (asNobody)
             QCOMPARE(::seteuid(Nobody.uid), 0);
-        const MessageBox::AutoAnswer ok(QMessageBox::Ok);
         const int boxes = MessageBox::shownCount();
         go.release();
-        QTRY_COMPARE(folders.Directory(), entered);
+        QTRY_COMPARE(worker::running(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(folders.Directory(), shown);
+        QCOMPARE(QDir::currentPath(), shown);
+        QCOMPARE(MessageBox::shownCount(), boxes);
+
+        folders.enter([entered] { return openFolder(entered); });
+        QCOMPARE(folders.Directory(), entered);
         QCOMPARE(QDir::currentPath(), entered);
-        QCOMPARE(MessageBox::shownCount(), boxes + 1);
-        QCOMPARE(MessageBox::lastText(), errorBoxText(Messages::cannotGoBack(shown)));
     }
 
     void readAheadServesTheFirstReadOfItsFolderAndMask_data()
