@@ -268,6 +268,29 @@ private Q_SLOTS:
         QCOMPARE(later->result(), 0);
     }
 
+    // Releasing some of the calls held on a path lets those go on; the
+    // others stay held until they are released too.
+    void releasingSomeCallsKeepsTheOthersHeld()
+    {
+        BlockingFs fs;
+        QVERIFY2(fs.mount(ShareTree), qPrintable(fs.errorString()));
+        QVERIFY2(fs.block(u"share"_s, BlockingFs::ReadDir | BlockingFs::StatFs), qPrintable(fs.errorString()));
+        std::optional<CallInThread> sizes;
+        sizes.emplace(Call::StatFs, fs.path(u"share"_s));
+        QVERIFY2(fs.waitHeld(u"share"_s, BlockingFs::StatFs), qPrintable(fs.errorString()));
+
+        QVERIFY2(fs.release(u"share"_s, BlockingFs::ReadDir), qPrintable(fs.errorString()));
+        std::optional<CallInThread> listing;
+        listing.emplace(Call::ListFolder, fs.path(u"share"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(listing->done(), BlockingFs::answerTimeoutMs);
+        QCOMPARE(listing->result(), 0);
+        QVERIFY(!sizes->done());
+
+        QVERIFY2(fs.release(u"share"_s, BlockingFs::StatFs), qPrintable(fs.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(sizes->done(), BlockingFs::answerTimeoutMs);
+        QCOMPARE(sizes->result(), 0);
+    }
+
     // A file's calls fail as the test asked, on the file named or on every
     // file of the folder named; other files answer.
     void failingCallsAnswerAsAsked_data()

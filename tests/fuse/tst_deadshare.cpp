@@ -9,6 +9,7 @@
 
 #include "app/Unit1.h"
 #include "browse/core/CurrentFolder.h"
+#include "browse/core/FolderReader.h"
 #include "platform/Dialogs.h"
 #include "platform/MessageBox.h"
 #include "platform/Worker.h"
@@ -21,9 +22,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -85,6 +89,28 @@ protected:
             ++count;
         return false;
     }
+};
+
+// Presses Escape should the window's thread still wait on something once a
+// share has had all the time it may take to answer: a move held by the share
+// then fails the case instead of holding it.
+class EscapeIfStillWaiting
+{
+public:
+    explicit EscapeIfStillWaiting(QWidget *target)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.callOnTimeout([this, target] {
+            fired = true;
+            QTest::keyClick(target, Qt::Key_Escape);
+        });
+        m_timer.start(BlockingFs::answerTimeoutMs);
+    }
+
+    bool fired = false;
+
+private:
+    QTimer m_timer;
 };
 
 // What the user does that waits on the share.
@@ -195,6 +221,63 @@ class TestDeadShare : public QObject
         QTest::newRow("a filter chosen") << Gesture::ChosenFilter;
         QTest::newRow("a drive change") << Gesture::ChangeDrive;
         QTest::newRow("saving the listing") << Gesture::Save;
+    }
+
+    // Enters the share's folder from the mount point and holds it after its
+    // read: once the read has taken its last names, the folder's look-ups are
+    // held, so that the next one, the permission check of the move into it,
+    // waits; Escape once it does. The window shows the mount point again, and
+    // the process is there.
+    void escapeAMoveHeldAfterTheRead()
+    {
+        openWindow(fs->mountPoint());
+        selectEntry(u"share"_s);
+        const Shown before = shownBy(*form);
+        QSemaphore read;
+        QSemaphore lookupsHeld;
+        std::atomic<bool> first = true;
+        const ReadBatchHook afterTheNames([&] {
+            if (first.exchange(false)) {
+                read.release();
+                lookupsHeld.tryAcquire(1, BlockingFs::answerTimeoutMs);
+            }
+        });
+        int step = 0;
+        QTimer watch;
+        watch.callOnTimeout([&] {
+            if (step == 0 && read.tryAcquire()) {
+                QVERIFY2(fs->block(u"share"_s, BlockingFs::Lookup), qPrintable(fs->errorString()));
+                lookupsHeld.release();
+                step = 1;
+            } else if (step == 1 && fs->waitHeld(u"share"_s, BlockingFs::Lookup, 10)) {
+                step = 2;
+                watch.stop();
+                QTest::keyClick(form->DirectoryListBox1, Qt::Key_Escape);
+            }
+        });
+        watch.start(5);
+        QTest::keyClick(form->DirectoryListBox1, Qt::Key_Return);
+        QCOMPARE(step, 2);
+        QCOMPARE(boxesShown(), 1);
+        QVERIFY2(MessageBox::lastText().startsWith(u"Opération abandonnée"_s), qPrintable(MessageBox::lastText()));
+        QCOMPARE(shownBy(*form), before);
+    }
+
+    // Enters the mount point's parent, a local folder, while the share's
+    // look-up is still held: the window's thread answers, the folder is shown
+    // and the process is in it.
+    void openTheLocalParentWhileHeld(const QString &parent)
+    {
+        selectEntry(QFileInfo(parent).fileName());
+        const EscapeIfStillWaiting guard(form->DirectoryListBox1);
+        QTest::keyClick(form->DirectoryListBox1, Qt::Key_Return);
+        QVERIFY(!guard.fired);
+        QVERIFY2(fs->waitHeld(u"share"_s, BlockingFs::Lookup, 0), "the share answered meanwhile");
+        const Shown shown = shownBy(*form);
+        QCOMPARE(shown.directory, parent);
+        QCOMPARE(shown.fileListDirectory, parent);
+        QCOMPARE(shown.currentFolder, parent);
+        QCOMPARE(boxesShown(), 1);
     }
 
 private Q_SLOTS:
@@ -325,6 +408,72 @@ private Q_SLOTS:
         QVERIFY(helper.waitForFinished(BlockingFs::answerTimeoutMs));
         QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
         QCOMPARE(helper.exitCode(), 0);
+    }
+
+    // A call of the share held after its folder was read, given up with
+    // Escape: a local folder then opens at once.
+    void aMoveHeldAfterTheReadHoldsNoLaterOne()
+    {
+        const QString parent = QFileInfo(fs->mountPoint()).canonicalPath();
+        escapeAMoveHeldAfterTheRead();
+        if (QTest::currentTestFailed())
+            return;
+        openTheLocalParentWhileHeld(parent);
+    }
+
+    // The move given up returns once the share answers, after the later
+    // move: the process stays in the folder shown.
+    void aMoveReturningLateDoesNotUndoTheNewest()
+    {
+        const QString parent = QFileInfo(fs->mountPoint()).canonicalPath();
+        escapeAMoveHeldAfterTheRead();
+        if (QTest::currentTestFailed())
+            return;
+        openTheLocalParentWhileHeld(parent);
+        if (QTest::currentTestFailed())
+            return;
+        const Shown shown = shownBy(*form);
+        QVERIFY2(fs->release(u"share"_s), qPrintable(fs->errorString()));
+        QTRY_COMPARE(worker::running(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(shownBy(*form), shown);
+        QCOMPARE(currentFolder(), parent);
+        QCOMPARE(boxesShown(), 1);
+    }
+
+    // In a folder of the share that has stopped answering, the drive
+    // selector takes the window to "/" at once, with the process there too.
+    void leavingADeadShareByTheDriveSelector()
+    {
+        openWindow(fs->path(u"share"_s));
+        const int root = driveOf(u"/"_s);
+        QVERIFY2(root >= 0, "\"/\" is not among the drives");
+        QVERIFY2(fs->block(u"share"_s, BlockingFs::Lookup | BlockingFs::ReadDir), qPrintable(fs->errorString()));
+        const auto held = [this] {
+            return fs->waitHeld(u"share"_s, BlockingFs::Lookup, 0) || fs->waitHeld(u"share"_s, BlockingFs::ReadDir, 0);
+        };
+        {
+            // The share stops answering while the file list is read again there.
+            const worker::BusyHook escape([&] {
+                QTRY_VERIFY_WITH_TIMEOUT(held(), BlockingFs::answerTimeoutMs);
+                QTest::keyClick(form->FileListBox1, Qt::Key_Escape);
+            });
+            form->Edit1->setText(u"*.txt"_s);
+            QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
+        }
+        QCOMPARE(boxesShown(), 1);
+        QCOMPARE(currentFolder(), fs->path(u"share"_s));
+
+        const EscapeIfStillWaiting guard(form->DriveComboBox1);
+        form->DriveComboBox1->setCurrentIndex(root);
+        QVERIFY(!guard.fired);
+        QVERIFY2(held(), "the share answered meanwhile");
+        const Shown shown = shownBy(*form);
+        QCOMPARE(shown.directory, u"/"_s);
+        QCOMPARE(shown.fileListDirectory, u"/"_s);
+        QCOMPARE(shown.currentFolder, u"/"_s);
+        QCOMPARE(shown.drive, root);
+        QCOMPARE(boxesShown(), 1);
     }
 
     // Start-up reads the drives without touching them: a share whose every

@@ -131,6 +131,17 @@ QString opName(BlockingFs::Op op)
     return {};
 }
 
+QJsonArray opNames(BlockingFs::Ops ops)
+{
+    QStringList names;
+    for (const BlockingFs::Op op :
+         {BlockingFs::ReadDir, BlockingFs::Lookup, BlockingFs::Write, BlockingFs::StatFs, BlockingFs::Sync}) {
+        if (ops.testFlag(op))
+            names.append(opName(op));
+    }
+    return QJsonArray::fromStringList(names);
+}
+
 // The server's name for a fault.
 QString faultName(BlockingFs::Fault fault)
 {
@@ -217,17 +228,17 @@ bool BlockingFs::mount(const QStringList &tree)
 
 bool BlockingFs::block(const QString &path, Ops ops)
 {
-    QStringList names;
-    for (const Op op : {ReadDir, Lookup, Write, StatFs, Sync}) {
-        if (ops.testFlag(op))
-            names.append(opName(op));
-    }
-    return send(u"block"_s, path, {{u"ops"_s, QJsonArray::fromStringList(names)}});
+    return send(u"block"_s, path, {{u"ops"_s, opNames(ops)}});
 }
 
 bool BlockingFs::release(const QString &path)
 {
     return send(u"release"_s, path);
+}
+
+bool BlockingFs::release(const QString &path, Ops ops)
+{
+    return send(u"release"_s, path, {{u"ops"_s, opNames(ops)}});
 }
 
 bool BlockingFs::fail(const QString &path, Fault fault, qint64 room)

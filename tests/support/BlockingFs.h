@@ -30,7 +30,8 @@ using namespace Qt::StringLiterals;
 //   the user who makes it.
 // - block(path, ops) holds from now on every call of ops on path (relative to
 //   the root, "" for the root itself); release(path) lets the held calls go on
-//   and answer normally, and later ones are no longer held. Write holds every
+//   and answer normally, and later ones are no longer held; release(path, ops)
+//   does so for the calls of ops only, the others on path stay held. Write holds every
 //   change of path and of the entries of the folder at path (create, write,
 //   truncate, rename, unlink, mkdir, chmod, chown, times, links).
 // - fail(path, fault, room) makes from now on the calls of fault fail on the
@@ -84,6 +85,7 @@ public:
     [[nodiscard]] bool mount(const QStringList &tree);
     [[nodiscard]] bool block(const QString &path, Ops ops);
     [[nodiscard]] bool release(const QString &path);
+    [[nodiscard]] bool release(const QString &path, Ops ops);
     [[nodiscard]] bool fail(const QString &path, Fault fault, qint64 room = 0);
     [[nodiscard]] bool waitHeld(const QString &path, Op op, int timeoutMs = answerTimeoutMs);
     void abort();

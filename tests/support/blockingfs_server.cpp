@@ -6,10 +6,10 @@
 // paths relative to the root, folders ending in "/"; missing parent folders
 // are made. Each later line is a command, answered with {"ack": id}:
 //     {"id": n, "cmd": "block", "path": "/a", "ops": ["readdir", ...]}
-//     {"id": n, "cmd": "release", "path": "/a"}
+//     {"id": n, "cmd": "release", "path": "/a", "ops": ["readdir", ...]}
 //     {"id": n, "cmd": "fail", "path": "/a", "fault": "flush", "room": 0}
-// A blocked call on that path waits until the path is released, then answers
-// normally. Calls: "readdir" (listing a folder), "lookup" (the attributes of
+// A blocked call on that path waits until the path is released (for its
+// call, or for all calls when "ops" is absent), then answers normally. Calls: "readdir" (listing a folder), "lookup" (the attributes of
 // the path, asked by every path walk through it), "write" (anything that
 // changes the path or an entry of the folder at the path), "statfs" (the
 // file system's sizes, asked on the path the kernel names) and "sync" (an
@@ -144,10 +144,13 @@ public:
             m_blocked[{op, path}] = m_generation;
     }
 
-    void release(const std::string &path)
+    // Every op on path when ops is empty.
+    void release(const std::string &path, const std::vector<std::string> &ops)
     {
         const std::lock_guard lock(m_mutex);
-        std::erase_if(m_blocked, [&path](const auto &entry) { return entry.first.second == path; });
+        std::erase_if(m_blocked, [&path, &ops](const auto &entry) {
+            return entry.first.second == path && (ops.empty() || std::ranges::count(ops, entry.first.first) > 0);
+        });
         m_changed.notify_all();
     }
 
@@ -698,13 +701,13 @@ void obey(const QJsonObject &command)
 {
     const std::string path = command.value(u"path"_s).toString().toStdString();
     const QString name = command.value(u"cmd"_s).toString();
+    std::vector<std::string> ops;
+    for (const QJsonValue &op : command.value(u"ops"_s).toArray())
+        ops.push_back(op.toString().toStdString());
     if (name == u"block") {
-        std::vector<std::string> ops;
-        for (const QJsonValue &op : command.value(u"ops"_s).toArray())
-            ops.push_back(op.toString().toStdString());
         fs.gates.block(path, ops);
     } else if (name == u"release") {
-        fs.gates.release(path);
+        fs.gates.release(path, ops);
     } else if (name == u"fail") {
         const std::lock_guard lock(fs.mutex);
         fs.faults[path] = {faultNamed(command.value(u"fault"_s).toString().toStdString()),
