@@ -62,9 +62,19 @@ QString nameOf(int descriptor)
 // The folder the process is to be in, and the number of its choice, which
 // every choice and every choice given back raises. The lock guards these two
 // only: no call on the system is made under it, and no descriptor closed.
-std::mutex s_choiceLock;
-OpenedFolder s_chosen;
-std::uint64_t s_generation = 0;
+struct Choices
+{
+    std::mutex lock;
+    OpenedFolder chosen;
+    std::uint64_t generation = 0;
+};
+
+// Never destroyed: a move held by a share may return while the program ends.
+Choices &choices()
+{
+    static Choices *const state = new Choices;
+    return *state;
+}
 
 // A descriptor closed when it goes out of scope, unless released.
 struct Held
@@ -166,33 +176,36 @@ OpenedFolder openDrive(const QString &remembered, const QString &mountPoint)
 
 FolderChoice::FolderChoice(OpenedFolder folder)
 {
-    const std::lock_guard lock(s_choiceLock);
+    Choices &state = choices();
+    const std::lock_guard lock(state.lock);
     // The folder chosen before is kept here, so that none is closed under the lock.
-    m_previous = std::exchange(s_chosen, std::move(folder));
-    m_generation = ++s_generation;
+    m_previous = std::exchange(state.chosen, std::move(folder));
+    m_generation = ++state.generation;
 }
 
 FolderChoice::~FolderChoice()
 {
     if (m_kept)
         return;
+    Choices &state = choices();
     OpenedFolder dropped;
-    const std::lock_guard lock(s_choiceLock);
-    if (s_generation != m_generation)
+    const std::lock_guard lock(state.lock);
+    if (state.generation != m_generation)
         return;
-    dropped = std::exchange(s_chosen, m_previous);
-    ++s_generation;
+    dropped = std::exchange(state.chosen, m_previous);
+    ++state.generation;
 }
 
 void followChosenFolder()
 {
+    Choices &state = choices();
     for (;;) {
         OpenedFolder target;
         std::uint64_t generation = 0;
         {
-            const std::lock_guard lock(s_choiceLock);
-            target = s_chosen;
-            generation = s_generation;
+            const std::lock_guard lock(state.lock);
+            target = state.chosen;
+            generation = state.generation;
         }
         if (target.isNull())
             return;
@@ -200,8 +213,8 @@ void followChosenFolder()
         const int error = errno;
         {
             // A choice made while the move waited is followed now: the newest wins.
-            const std::lock_guard lock(s_choiceLock);
-            if (s_generation != generation)
+            const std::lock_guard lock(state.lock);
+            if (state.generation != generation)
                 continue;
         }
         if (!moved)
