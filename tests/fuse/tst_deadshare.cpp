@@ -4,8 +4,10 @@
 // wait up with a box and everything as it was, a late answer changes
 // nothing, an answer in time gives what a local folder gives, keys typed
 // meanwhile are applied after it in order, closing the window during the
-// wait ends the program with 0, and a dead share mounted elsewhere does not
-// hold start-up.
+// wait ends the program with 0, a move the share holds holds no later one
+// and cannot undo it when it returns, the process's current directory stays
+// the folder shown, and a dead share mounted elsewhere does not hold
+// start-up.
 
 #include "app/Unit1.h"
 #include "browse/core/CurrentFolder.h"
