@@ -443,6 +443,22 @@ private Q_SLOTS:
         QCOMPARE(boxesShown(), 1);
     }
 
+    // The move given up returns once the share answers, with no move since:
+    // the process goes back to the folder still shown.
+    void aMoveGivenUpReturningLateLeavesTheFolderShown()
+    {
+        escapeAMoveHeldAfterTheRead();
+        if (QTest::currentTestFailed())
+            return;
+        const Shown shown = shownBy(*form);
+        QVERIFY2(fs->release(u"share"_s), qPrintable(fs->errorString()));
+        QTRY_COMPARE(worker::running(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(shownBy(*form), shown);
+        QCOMPARE(currentFolder(), fs->mountPoint());
+        QCOMPARE(boxesShown(), 1);
+    }
+
     // In a folder of the share that has stopped answering, the drive
     // selector takes the window to "/" at once, with the process there too.
     void leavingADeadShareByTheDriveSelector()
