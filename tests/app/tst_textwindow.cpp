@@ -341,7 +341,7 @@ void TestTextWindow::readOnlyTargetIsRefused()
 {
     // The user's own folder and file, the file made read-only: the folder
     // would let it be replaced, the listing must not.
-    QTemporaryDir home;
+    ReachableTemporaryDir home;
     const QString listed = home.filePath(u"listed"_s);
     const QString outFolder = home.filePath(u"out"_s);
     const QString target = outFolder + u"/listing.txt"_s;

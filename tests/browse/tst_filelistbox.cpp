@@ -12,6 +12,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/MessageBox.h"
 #include "platform/Worker.h"
+#include "tests/support/ReachableFolder.h"
 #include "tests/support/Unprivileged.h"
 
 #include <QApplication>
@@ -48,7 +49,7 @@ class TestFileListBox : public QObject
     Q_OBJECT
 
     QTemporaryDir folder;
-    QTemporaryDir otherFolder;
+    ReachableTemporaryDir otherFolder; // nobody enters its folders
     QTemporaryDir longFolder;
     static constexpr int LongCount = 300;
     static constexpr int RowHeight = 13;
