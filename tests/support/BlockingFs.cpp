@@ -317,9 +317,10 @@ void BlockingFs::readMessages()
             m_ready = true;
         else if (message.contains(u"ack"_s))
             m_lastAck = message.value(u"ack"_s).toInt();
-        else if (message.contains(u"held"_s))
+        // Only the test's own calls count: another process may look into the mount.
+        else if (message.contains(u"held"_s) && message.value(u"own"_s).toBool())
             ++m_held[heldKey(message.value(u"held"_s).toString(), message.value(u"path"_s).toString())];
-        else if (message.contains(u"freed"_s))
+        else if (message.contains(u"freed"_s) && message.value(u"own"_s).toBool())
             --m_held[heldKey(message.value(u"freed"_s).toString(), message.value(u"path"_s).toString())];
     }
 }

@@ -37,7 +37,10 @@ using namespace Qt::StringLiterals;
 //   file at path, or on every file of the folder at path, new ones included
 //   (a replacement's temporary file among them); a later fail() on the same
 //   path takes its place.
-// - waitHeld(path, op) waits until a call of op on path is held by the server.
+// - waitHeld(path, op) waits until a call of op on path made by the test
+//   process, or by a process it started, is held by the server. The calls of
+//   other processes (a desktop's volume monitor looks into every new mount)
+//   are held all the same, but never counted.
 // - abort() ends the connection: every held call fails with ECONNABORTED and
 //   every later one with ENOTCONN; then the mount is detached, the server
 //   ended and the folder removed. The destructor aborts too, so a failed test leaves no mount and

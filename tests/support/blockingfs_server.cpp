@@ -24,8 +24,12 @@
 // that crosses cut short; bytes written over a file's own cost nothing).
 //
 // On standard output, besides the acks: {"ready": true} once the kernel is
-// connected, {"held": op, "path": p} when a call starts waiting and {"freed":
-// op, "path": p} when it goes on. The end of standard input (the test is done
+// connected, {"held": op, "path": p, "process": pid, "own": b} when a call
+// starts waiting and {"freed": op, "path": p, "process": pid, "own": b} when it
+// goes on. pid is the calling process (0 for a call the kernel makes on its
+// own); own says whether it is OWNER_PID or a process that it started, so that
+// a test can tell its own calls from those of a process that looks into every
+// new mount, as a desktop's volume monitor does. The end of standard input (the test is done
 // or died) aborts the connection, detaches the mount and ends the process at
 // once, even while calls are held. The process is killed when the thread that
 // started it ends.
@@ -44,6 +48,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -132,6 +137,41 @@ void send(const QJsonObject &message)
     }
 }
 
+// The test process that the file system serves (OWNER_PID).
+pid_t testProcess = 0;
+
+// A field ("Tgid", "PPid") of the status of a thread or process; 0 when it is
+// gone.
+pid_t statusField(pid_t id, const std::string &field)
+{
+    std::ifstream status("/proc/" + std::to_string(id) + "/status");
+    const std::string prefix = field + ":";
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(prefix))
+            return pid_t(std::stol(line.substr(prefix.size())));
+    }
+    return 0;
+}
+
+// The process that made the call being served. FUSE names the calling thread
+// (0 for a call the kernel makes on its own), whose status names its process;
+// read as the call arrives, while the thread waits for the answer.
+pid_t callingProcess()
+{
+    const pid_t thread = fuse_get_context()->pid;
+    return thread > 0 ? statusField(thread, "Tgid") : 0;
+}
+
+// Whether process is the test process or one that it started, at any depth.
+bool startedByTheTest(pid_t process)
+{
+    for (pid_t at = process; at > 1; at = statusField(at, "PPid")) {
+        if (at == testProcess)
+            return true;
+    }
+    return false;
+}
+
 // Which (call, path) pairs hold their callers, and the waiting.
 class Gates
 {
@@ -159,13 +199,21 @@ public:
         if (found == m_blocked.end())
             return;
         const int generation = found->second;
-        send({{u"held"_s, QString::fromStdString(op)}, {u"path"_s, QString::fromStdString(path)}});
+        const pid_t process = callingProcess();
+        const QJsonObject caller{{u"path"_s, QString::fromStdString(path)},
+                                 {u"process"_s, qint64(process)},
+                                 {u"own"_s, startedByTheTest(process)}};
+        QJsonObject held = caller;
+        held.insert(u"held"_s, QString::fromStdString(op));
+        send(held);
         m_changed.wait(lock, [&] {
             const auto it = m_blocked.find(key);
             return it == m_blocked.end() || it->second != generation;
         });
         lock.unlock();
-        send({{u"freed"_s, QString::fromStdString(op)}, {u"path"_s, QString::fromStdString(path)}});
+        QJsonObject freed = caller;
+        freed.insert(u"freed"_s, QString::fromStdString(op));
+        send(freed);
     }
 
 private:
@@ -729,6 +777,7 @@ int main(int argc, char **argv)
         return 2;
     fs.mountPoint = argv[1];
     const std::string owner = argv[2];
+    testProcess = pid_t(std::stol(owner));
     // A test killed while one of its calls is held cannot end, so it never
     // closes standard input: end with it, which also ends the connection.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);

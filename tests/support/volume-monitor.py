@@ -2,8 +2,11 @@
 # SPDX-License-Identifier: MIT
 """Plays a desktop's volume monitor (GNOME's gvfs-udisks2-volume-monitor does
 the same): as soon as a mount point appears, it stats the mount point and
-lists it, from a thread of its own per mount, so that a share that does not
-answer holds only that thread. Runs until it is ended.
+lists it, and at every later change of the mount table it stats every mount
+point again, as the monitor does when it reads its list of mounts afresh.
+Each look runs on a thread of its own, so that a share that does not answer
+holds only that thread (and a mount still held is not looked into again).
+Runs until it is ended.
 
     volume-monitor.py [LOG]
 
@@ -29,14 +32,15 @@ def mount_points():
     return points
 
 
-def look_into(point, log, lock):
+def look_into(point, listing, log, lock, looking):
     try:
         os.stat(point)
-        seen = "%d entries" % len(os.listdir(point))
+        seen = "%d entries" % len(os.listdir(point)) if listing else "stat"
     except OSError as error:
         seen = error.strerror
-    if log:
-        with lock:
+    with lock:
+        looking.discard(point)
+        if log:
             log.write("%s: %s\n" % (point, seen))
             log.flush()
 
@@ -44,6 +48,7 @@ def look_into(point, log, lock):
 def main():
     log = open(sys.argv[1], "a", encoding="utf-8") if len(sys.argv) > 1 else None
     lock = threading.Lock()
+    looking = set()  # mount points whose look has not answered yet
     known = mount_points()
     with open("/proc/self/mountinfo", "rb") as table:
         poller = select.poll()
@@ -53,8 +58,13 @@ def main():
             table.seek(0)
             table.read()
             now = mount_points()
-            for point in sorted(now - known):
-                threading.Thread(target=look_into, args=(point, log, lock), daemon=True).start()
+            for point in sorted(now):
+                with lock:
+                    if point in looking:
+                        continue
+                    looking.add(point)
+                listing = point not in known
+                threading.Thread(target=look_into, args=(point, listing, log, lock, looking), daemon=True).start()
             known = now
 
 
