@@ -19,9 +19,17 @@
 // the path: "write" (each write fails with EIO), "flush" (each close fails
 // with EIO, the data kept), "fsync" (each fsync fails with EIO), "drop"
 // (writes are taken but kept aside, as in a write-back cache; the next fsync
-// or close drops them and fails with EIO) and "nospace" (writes beyond the
-// ends of the files take "room" bytes in all, then fail with ENOSPC, the one
-// that crosses cut short; bytes written over a file's own cost nothing).
+// or close drops them and fails with EIO), "short" (each write takes at most
+// 7 bytes and says so), "nospace" (writes beyond the ends of the files take
+// "room" bytes in all, then fail with ENOSPC, the one that crosses cut short;
+// bytes written over a file's own cost nothing; fallocate is not supported)
+// and "nospace-fallocate" (the same, and fallocate takes room too, or fails
+// with ENOSPC taking none). The files under "short" and the "nospace" faults
+// are opened with direct_io, so that each write(2) reaches the server whole
+// and its answer reaches the caller as it is. {"cmd": "count", "path": p} is
+// answered with {"ack": id, "overwrites": n}: the writes under the "nospace"
+// fault of p that landed on bytes their file already held before the first
+// write answered ENOSPC (a fallocate that fails does not count).
 //
 // On standard output, besides the acks: {"ready": true} once the kernel is
 // connected, {"held": op, "path": p, "process": pid, "own": b} when a call
@@ -223,13 +231,23 @@ private:
     int m_generation = 0;
 };
 
-enum class Fault { None, Write, Flush, Fsync, Drop, NoSpace };
+enum class Fault { None, Write, Flush, Fsync, Drop, Short, NoSpace, NoSpaceFallocate };
+
+// At most this many bytes taken by each write under "short".
+constexpr size_t ShortWriteBytes = 7;
 
 struct FaultRule
 {
     Fault fault = Fault::None;
     long long room = 0; // bytes that "nospace" still takes
+    bool full = false; // a write under "nospace" has been answered ENOSPC
+    long long overwrites = 0; // writes over a file's own bytes before that
 };
+
+bool isFull(Fault fault)
+{
+    return fault == Fault::NoSpace || fault == Fault::NoSpaceFallocate;
+}
 
 Fault faultNamed(const std::string &name)
 {
@@ -237,7 +255,9 @@ Fault faultNamed(const std::string &name)
                                                     {"flush", Fault::Flush},
                                                     {"fsync", Fault::Fsync},
                                                     {"drop", Fault::Drop},
-                                                    {"nospace", Fault::NoSpace}};
+                                                    {"short", Fault::Short},
+                                                    {"nospace", Fault::NoSpace},
+                                                    {"nospace-fallocate", Fault::NoSpaceFallocate}};
     const auto found = names.find(name);
     return found == names.end() ? Fault::None : found->second;
 }
@@ -378,11 +398,22 @@ int doTruncate(const char *path, off_t length, fuse_file_info *)
     return 0;
 }
 
+// Whether the writes of the file at path reach the server unsplit and uncached.
+bool directIo(const std::string &path)
+{
+    const FaultRule *rule = fs.faultOf(path);
+    return rule && (rule->fault == Fault::Short || isFull(rule->fault));
+}
+
 int doOpen(const char *path, fuse_file_info *fi)
 {
-    if (fi->flags & O_TRUNC)
-        return doTruncate(path, 0, fi);
+    if (fi->flags & O_TRUNC) {
+        const int truncated = doTruncate(path, 0, fi);
+        if (truncated != 0)
+            return truncated;
+    }
     const std::lock_guard lock(fs.mutex);
+    fi->direct_io = directIo(path);
     return fs.find(path) ? 0 : -ENOENT;
 }
 
@@ -424,9 +455,12 @@ int addNode(const char *path, mode_t mode, std::string data = {})
     return 0;
 }
 
-int doCreate(const char *path, mode_t mode, fuse_file_info *)
+int doCreate(const char *path, mode_t mode, fuse_file_info *fi)
 {
-    return addNode(path, S_IFREG | (mode & 07777));
+    const int added = addNode(path, S_IFREG | (mode & 07777));
+    const std::lock_guard lock(fs.mutex);
+    fi->direct_io = directIo(path);
+    return added;
 }
 
 int doMkdir(const char *path, mode_t mode)
@@ -468,15 +502,21 @@ int doWrite(const char *path, const char *bytes, size_t size, off_t offset, fuse
         node->pending.emplace_back(offset, std::string(bytes, size));
         return int(size);
     }
-    if (fault == Fault::NoSpace) {
+    if (fault == Fault::Short)
+        size = std::min(size, ShortWriteBytes);
+    if (isFull(fault)) {
         // Bytes written over the file's own cost no room, as on a disk.
         const long long owned = std::max(0LL, (long long)node->data.size() - (long long)offset);
         const long long taken = std::max(0LL, (long long)size - owned);
         if (taken > rule->room) {
             size = size_t(std::min((long long)size, owned + rule->room));
-            if (size == 0)
+            if (size == 0) {
+                rule->full = true;
                 return -ENOSPC;
+            }
         }
+        if (owned > 0 && !rule->full)
+            ++rule->overwrites;
         rule->room -= std::max(0LL, (long long)size - owned);
     }
     writeAt(node->data, offset, bytes, size);
@@ -499,6 +539,30 @@ int settle(const char *path, Fault failing)
     }
     const FaultRule *rule = fs.faultOf(path);
     return rule && rule->fault == failing ? -EIO : 0;
+}
+
+// Room reserved for a file (mode 0 only) under "nospace-fallocate": all of
+// it, or none and ENOSPC. Elsewhere not supported, as on many network file
+// systems; the kernel then asks no more on this mount.
+int doFallocate(const char *path, int mode, off_t offset, off_t length, fuse_file_info *)
+{
+    changing(path);
+    const std::lock_guard lock(fs.mutex);
+    const NodePtr node = fs.find(path);
+    if (!node)
+        return -ENOENT;
+    FaultRule *rule = fs.faultOf(path);
+    if (!rule || rule->fault != Fault::NoSpaceFallocate || mode != 0)
+        return -EOPNOTSUPP;
+    const long long end = (long long)offset + (long long)length;
+    const long long taken = std::max(0LL, end - (long long)node->data.size());
+    if (taken > rule->room)
+        return -ENOSPC;
+    rule->room -= taken;
+    if (taken > 0)
+        node->data.resize(size_t(end), '\0');
+    touch(*node);
+    return 0;
 }
 
 int doFlush(const char *path, fuse_file_info *)
@@ -651,6 +715,7 @@ fuse_operations operations()
     ops.init = doInit;
     ops.create = doCreate;
     ops.utimens = doUtimens;
+    ops.fallocate = doFallocate;
     return ops;
 }
 
@@ -757,6 +822,12 @@ void obey(const QJsonObject &command)
         const std::lock_guard lock(fs.mutex);
         fs.faults[path] = {faultNamed(command.value(u"fault"_s).toString().toStdString()),
                            command.value(u"room"_s).toInteger()};
+    } else if (name == u"count") {
+        const std::lock_guard lock(fs.mutex);
+        const auto found = fs.faults.find(path);
+        send({{u"ack"_s, command.value(u"id"_s)},
+              {u"overwrites"_s, found == fs.faults.end() ? 0 : found->second.overwrites}});
+        return;
     }
     send({{u"ack"_s, command.value(u"id"_s)}});
 }
