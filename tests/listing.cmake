@@ -13,8 +13,17 @@ add_dependencies(tst_savelisting savelisting_helper)
 
 # Printing: a private CUPS daemon whose queues keep each job as PDF, the raw
 # default queue and the PPD queues with papers of their own, started afresh
-# for the run (a daemon left by an interrupted run is stopped first).
+# for the run (a daemon left by an interrupted run is stopped first). Its
+# folder holds its socket, whose path has at most 107 bytes: under a build
+# folder too long for that, a short folder of its own in /tmp, named after the
+# build folder, which the harness makes and checks.
 set(norvale_cups_dir ${CMAKE_BINARY_DIR}/cups)
+string(LENGTH "${norvale_cups_dir}/cups.sock" norvale_cups_socket_length)
+if(norvale_cups_socket_length GREATER 107)
+    string(SHA1 norvale_build_hash "${CMAKE_BINARY_DIR}")
+    string(SUBSTRING "${norvale_build_hash}" 0 12 norvale_build_hash)
+    set(norvale_cups_dir /tmp/norvale-cups-${norvale_build_hash})
+endif()
 set(norvale_cups_harness ${PROJECT_SOURCE_DIR}/tests/cups/cups-harness.sh)
 add_test(NAME cups_start
     COMMAND sh -c "\"$0\" stop \"$1\" 2>/dev/null; exec \"$0\" start \"$1\" --paper-queues"
