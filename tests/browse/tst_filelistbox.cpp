@@ -112,6 +112,34 @@ private Q_SLOTS:
         QCOMPARE(namesOf(*list), QStringList{u"lisez-moi.txt"_s});
     }
 
+    // A press on another row of the folder list while the file list reads,
+    // not yet released: the press is refused as a whole click is, so the
+    // folder list keeps its row and its folder.
+    void pressDuringAWaitLeavesTheFolderList()
+    {
+        TDirectoryListBox folders;
+        folders.Loaded();
+        folders.setVisible(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&folders));
+        const QString shownFolder = folders.Directory();
+        const QModelIndex shownRow = folders.currentIndex();
+        const QModelIndex root = folders.model()->index(0, 0);
+        QVERIFY(shownRow.isValid() && root.isValid() && root != shownRow);
+        const QPoint onRoot = folders.visualRect(root).center();
+        const auto list = createdList();
+        {
+            const worker::StartHook slow([] { QThread::msleep(3 * worker::BusyAfter.count()); });
+            const worker::BusyHook press(
+                [&] { QTest::mousePress(folders.viewport(), Qt::LeftButton, Qt::NoModifier, onRoot); });
+            list->setMask(u"*.txt"_s);
+        }
+        QCOMPARE(namesOf(*list), QStringList{u"lisez-moi.txt"_s});
+        QCOMPARE(folders.currentIndex(), shownRow);
+        QCOMPARE(folders.Directory(), shownFolder);
+        QTest::mouseRelease(folders.viewport(), Qt::LeftButton, Qt::NoModifier, onRoot);
+        QCOMPARE(folders.currentIndex(), shownRow);
+    }
+
     // A folder removed while it is read again: the read is an error, and
     // the list keeps every name it showed rather than the part read.
     void readingCutShortKeepsTheNamesShown()
