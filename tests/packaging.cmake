@@ -11,7 +11,11 @@ if(NOT NORVALE_SANITIZE)
         ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8")
 endif()
 
-norvale_add_test(tst_accessiblenames SOURCES packaging/tst_accessiblenames.cpp LIBS norvale_app)
+# On a display with the accessibility bus, so that the events a screen reader
+# hears can be heard.
+norvale_add_test(tst_accessiblenames SOURCES packaging/tst_accessiblenames.cpp LIBS norvale_app
+    WRAPPER ${CMAKE_CURRENT_SOURCE_DIR}/packaging/with-accessibility-bus.sh)
+set_tests_properties(tst_accessiblenames PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK x_display)
 
 # What a screen reader gets: the window read through the real accessibility bus.
 # xvfb-run picks a free display number, which two runs at once can both pick.
