@@ -53,8 +53,8 @@ if [[ -n $user ]]; then
     uid=$(id -u "$user")
     gid=$(id -g "$user")
     chown -R "$uid:$gid" "$home"
-    # The home itself stays private; the folder above it lets its owner in.
-    chmod 711 "$scratch"
+    # The home itself stays private; the folder above it is open as /home is.
+    chmod 755 "$scratch"
     as=(setpriv "--reuid=$uid" "--regid=$gid" --init-groups)
 fi
 

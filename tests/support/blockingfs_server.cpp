@@ -857,8 +857,11 @@ int main(int argc, char **argv)
         return 2;
     plantTree(QJsonDocument::fromJson(QByteArray::fromStdString(treeLine)).array());
 
-    const std::string options =
-        "fsname=" + SourcePrefix + owner + ",subtype=norvale-blockingfs,allow_other,default_permissions";
+    // Root's tests act as other users too; a user's mount is the user's alone,
+    // and fusermount3 lets a user open it to others only where the machine's
+    // /etc/fuse.conf says user_allow_other, which Debian's does not.
+    const std::string options = "fsname=" + SourcePrefix + owner + ",subtype=norvale-blockingfs,default_permissions"
+        + (::geteuid() == 0 ? ",allow_other" : "");
     std::vector<char *> arguments{argv[0], const_cast<char *>("-o"), const_cast<char *>(options.c_str()), nullptr};
     fuse_args args = FUSE_ARGS_INIT(int(arguments.size() - 1), arguments.data());
     const fuse_operations ops = operations();
