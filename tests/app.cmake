@@ -24,7 +24,7 @@ add_test(NAME tst_highdensity_fractional COMMAND tst_highdensity)
 add_test(NAME tst_highdensity_logical COMMAND tst_highdensity)
 get_test_property(tst_highdensity ENVIRONMENT highdensity_env)
 list(REMOVE_ITEM highdensity_env QT_SCALE_FACTOR=2)
-set_tests_properties(tst_highdensity_fractional PROPERTIES TIMEOUT 300
+set_tests_properties(tst_highdensity_fractional PROPERTIES TIMEOUT 300 LABELS quick
     ENVIRONMENT "${highdensity_env};QT_SCALE_FACTOR=1.5")
-set_tests_properties(tst_highdensity_logical PROPERTIES TIMEOUT 300
+set_tests_properties(tst_highdensity_logical PROPERTIES TIMEOUT 300 LABELS quick
     ENVIRONMENT "${highdensity_env};QT_ENABLE_HIGHDPI_SCALING=0;QT_FONT_DPI=192")

@@ -13,15 +13,24 @@ add_dependencies(tst_savelisting savelisting_helper)
 
 # Printing: a private CUPS daemon whose queues keep each job as PDF, the raw
 # default queue and the PPD queues with papers of their own, started afresh
-# for the run (a daemon left by an interrupted run is stopped first).
+# for the run (a daemon left by an interrupted run is stopped first). Its
+# folder holds its socket, whose path has at most 107 bytes: under a build
+# folder too long for that, a short folder of its own in /tmp, named after the
+# build folder, which the harness makes and checks.
 set(norvale_cups_dir ${CMAKE_BINARY_DIR}/cups)
+string(LENGTH "${norvale_cups_dir}/cups.sock" norvale_cups_socket_length)
+if(norvale_cups_socket_length GREATER 107)
+    string(SHA1 norvale_build_hash "${CMAKE_BINARY_DIR}")
+    string(SUBSTRING "${norvale_build_hash}" 0 12 norvale_build_hash)
+    set(norvale_cups_dir /tmp/norvale-cups-${norvale_build_hash})
+endif()
 set(norvale_cups_harness ${PROJECT_SOURCE_DIR}/tests/cups/cups-harness.sh)
 add_test(NAME cups_start
     COMMAND sh -c "\"$0\" stop \"$1\" 2>/dev/null; exec \"$0\" start \"$1\" --paper-queues"
     ${norvale_cups_harness} ${norvale_cups_dir})
 add_test(NAME cups_stop COMMAND ${norvale_cups_harness} stop ${norvale_cups_dir})
-set_tests_properties(cups_start PROPERTIES FIXTURES_SETUP cups)
-set_tests_properties(cups_stop PROPERTIES FIXTURES_CLEANUP cups)
+set_tests_properties(cups_start PROPERTIES FIXTURES_SETUP cups LABELS quick)
+set_tests_properties(cups_stop PROPERTIES FIXTURES_CLEANUP cups LABELS quick)
 
 add_library(norvale_captured_jobs STATIC listing/CapturedJobs.cpp listing/CapturedJobs.h)
 target_link_libraries(norvale_captured_jobs PUBLIC norvale_options Qt6::Gui Qt6::Test)
@@ -49,7 +58,7 @@ set_tests_properties(tst_printerqueues PROPERTIES FIXTURES_REQUIRED cups RESOURC
 
 # Driverless printers emulated by ippeveprinter, behind a daemon of their own
 # in namespaces of their own (tests/cups/ipp-printers.sh runs the program).
-norvale_add_test(tst_printerdriverless SOURCES listing/tst_printerdriverless.cpp
+norvale_add_test(tst_printerdriverless SLOW SOURCES listing/tst_printerdriverless.cpp
     LIBS norvale_captured_jobs
     WRAPPER ${PROJECT_SOURCE_DIR}/tests/cups/ipp-printers.sh run ${CMAKE_BINARY_DIR}/ipp-printers)
 target_compile_definitions(tst_printerdriverless PRIVATE PRINTER_HELPER="$<TARGET_FILE:printer_helper>")

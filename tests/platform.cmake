@@ -10,6 +10,8 @@ norvale_add_test(tst_renditions SOURCES platform/tst_renditions.cpp LIBS norvale
 norvale_add_test(tst_captiontext SOURCES platform/tst_captiontext.cpp LIBS norvale_platform_core)
 norvale_add_test(tst_uniformrowview SOURCES platform/tst_uniformrowview.cpp LIBS norvale_platform)
 # A real X display with no window manager: the keyboard after a modal window closes.
+# Without a session bus, libdbus would launch one for Qt's accessibility, which
+# outlives the test and writes ~/.dbus: "disabled:" is an address that fails at once.
 norvale_add_test(tst_modalfocus SOURCES platform/tst_modalfocus.cpp LIBS norvale_platform
-    ENV "QT_QPA_PLATFORM=xcb"
+    ENV "QT_QPA_PLATFORM=xcb" "DBUS_SESSION_BUS_ADDRESS=disabled:"
     WRAPPER xvfb-run -a -s "-screen 0 1024x768x24")

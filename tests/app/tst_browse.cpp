@@ -133,7 +133,7 @@ class TestBrowse : public QObject
     std::optional<WindowFixture> fixture;
     // The helper as nobody can run it, for the cases that browse as nobody.
     std::optional<ReachableProgram> unprivilegedHelper;
-    std::unique_ptr<QTemporaryDir> temp;
+    std::unique_ptr<ReachableTemporaryDir> temp; // also entered by nobody
     QString root;
     std::unique_ptr<TForm1> form;
     int reads = 0;
@@ -250,6 +250,15 @@ class TestBrowse : public QObject
         QCOMPARE(form->DirectoryListBox1->Entries()[selected.first().row()].kind, FolderEntryKind::Current);
     }
 
+    // What the folder label shows for folder: the path shortened to its width.
+    QString labelText(const QString &folder) const
+    {
+        const QFontMetrics metrics(form->Label2->font());
+        return FitPathToWidth(
+            displayName(folder), [&](const QString &t) { return metrics.horizontalAdvance(visibleText(t)); },
+            form->Label2->width());
+    }
+
     // The same, whatever the selection, which a click that failed to open
     // an entry has moved.
     void verifyFolder(const QString &folder)
@@ -257,11 +266,7 @@ class TestBrowse : public QObject
         QCOMPARE(form->DirectoryListBox1->Directory(), folder);
         QCOMPARE(form->FileListBox1->Directory(), folder);
         QCOMPARE(cwdBytes(), encodeFileName(folder));
-        const QFontMetrics metrics(form->Label2->font());
-        QCOMPARE(form->Label2->Caption(),
-                 FitPathToWidth(
-                     displayName(folder), [&](const QString &t) { return metrics.horizontalAdvance(visibleText(t)); },
-                     form->Label2->width()));
+        QCOMPARE(form->Label2->Caption(), labelText(folder));
 
         // The path, one level per entry.
         const QList<FolderEntry> &entries = form->DirectoryListBox1->Entries();
@@ -314,7 +319,7 @@ private Q_SLOTS:
     //         Docs/ Notes/ plan.txt
     void init()
     {
-        temp = std::make_unique<QTemporaryDir>();
+        temp = std::make_unique<ReachableTemporaryDir>();
         QVERIFY(temp->isValid());
         root = QFileInfo(temp->path()).canonicalFilePath();
         for (const QString &folder : {u"Docs/Notes"_s, u"archive"_s, u".hidden"_s})
@@ -345,7 +350,7 @@ private Q_SLOTS:
     {
         openWindow(root);
         verifyShows(root);
-        QCOMPARE(form->Label2->Caption(), root);
+        QCOMPARE(form->Label2->Caption(), labelText(root));
         QCOMPARE(form->FileListBox1->Items().toStringList(),
                  (QStringList{u"Alpha.txt"_s, u"beta.txt"_s, u"delta"_s, u"Gamma.txt"_s}));
         QCOMPARE(form->FileListBox1->Mask(), u"*.*"_s);
@@ -849,7 +854,7 @@ private Q_SLOTS:
         QCOMPARE(form->DirectoryListBox1->Directory(), root);
         QCOMPARE(form->FileListBox1->Directory(), root);
         QCOMPARE(QDir::currentPath(), root);
-        QCOMPARE(form->Label2->Caption(), root);
+        QCOMPARE(form->Label2->Caption(), labelText(root));
         QCOMPARE(reads, 0);
 
         form->DriveComboBox1->chooseDrive(gone);

@@ -4,6 +4,7 @@
 // driven like a user), and the failures on real files and disks.
 #include "app/Unit1.h"
 #include "platform/MessageBox.h"
+#include "tests/support/OwnTempFolder.h"
 #include "tests/support/ReachableProgram.h"
 #include "tests/support/WindowFixture.h"
 
@@ -211,17 +212,22 @@ private Q_SLOTS:
     void realDialogOverwriteQuestionNoThenCancel();
 
 private:
+    std::optional<OwnTempFolder> m_tempFolder;
     std::optional<WindowFixture> m_fixture;
 };
 
 void TestTextWindow::initTestCase()
 {
+    // The real dialog shows the test's folders: none beside a FUSE test's mounts.
+    m_tempFolder.emplace();
+    QVERIFY(m_tempFolder->isValid());
     m_fixture.emplace();
 }
 
 void TestTextWindow::cleanupTestCase()
 {
     m_fixture.reset();
+    m_tempFolder.reset();
 }
 
 void TestTextWindow::writesListing_data()
@@ -341,7 +347,7 @@ void TestTextWindow::readOnlyTargetIsRefused()
 {
     // The user's own folder and file, the file made read-only: the folder
     // would let it be replaced, the listing must not.
-    QTemporaryDir home;
+    ReachableTemporaryDir home;
     const QString listed = home.filePath(u"listed"_s);
     const QString outFolder = home.filePath(u"out"_s);
     const QString target = outFolder + u"/listing.txt"_s;

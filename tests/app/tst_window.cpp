@@ -4,7 +4,10 @@
 // paints where components overlap.
 
 #include "app/Unit1.h"
+#include "browse/core/FitPath.h"
+#include "browse/core/NameOrder.h"
 #include "listing/core/TextListing.h"
+#include "platform/core/FileNames.h"
 #include "platform/Layout.h"
 #include "platform/MessageBox.h"
 #include "platform/ScreenScale.h"
@@ -42,6 +45,15 @@ const QColor Purple(128, 0, 128);
 QColor windowText()
 {
     return QGuiApplication::palette().color(QPalette::WindowText);
+}
+
+// What the folder label shows for folder: the path shortened to its width.
+QString labelText(const QWidget *label, const QString &folder)
+{
+    const QFontMetrics metrics(label->font());
+    return FitPathToWidth(
+        displayName(folder), [&](const QString &t) { return metrics.horizontalAdvance(visibleText(t)); },
+        label->width());
 }
 
 QImage shot(QWidget *widget)
@@ -521,7 +533,7 @@ private Q_SLOTS:
         QCOMPARE(form->FileListBox1->Mask(), u"*.*"_s);
         QVERIFY(form->Memo1->isHidden());
         QCOMPARE(form->Memo1->Lines(), QStringList{u"Memo1"_s});
-        QCOMPARE(form->Label2->Caption(), QDir::currentPath());
+        QCOMPARE(form->Label2->Caption(), labelText(form->Label2, QDir::currentPath()));
         QVERIFY(form->Label2->Caption() != u"D:\\norvale\\2.0"_s);
     }
 
@@ -732,7 +744,7 @@ private Q_SLOTS:
     {
         open(QDir(folder.path()).filePath(u"R&D"_s));
         const QString caption = form->Label2->Caption();
-        QCOMPARE(caption, QDir::currentPath());
+        QCOMPARE(caption, labelText(form->Label2, QDir::currentPath()));
         QVERIFY(caption.endsWith(u"/R&D"_s));
 
         const QImage marked = shot(form->Label2);

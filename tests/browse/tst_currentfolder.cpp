@@ -5,8 +5,9 @@
 #include "platform/core/FileNames.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/DeepTree.h"
-
+#include "tests/support/ReachableFolder.h"
 #include "tests/support/Unprivileged.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -46,7 +47,7 @@ class TestCurrentFolder : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_root;
+    ReachableTemporaryDir m_root; // nobody enters its folders
     QString m_start;
     QString m_canonicalRoot;
 

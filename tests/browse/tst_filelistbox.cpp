@@ -12,6 +12,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/MessageBox.h"
 #include "platform/Worker.h"
+#include "tests/support/ReachableFolder.h"
 #include "tests/support/Unprivileged.h"
 
 #include <QApplication>
@@ -48,7 +49,7 @@ class TestFileListBox : public QObject
     Q_OBJECT
 
     QTemporaryDir folder;
-    QTemporaryDir otherFolder;
+    ReachableTemporaryDir otherFolder; // nobody enters its folders
     QTemporaryDir longFolder;
     static constexpr int LongCount = 300;
     static constexpr int RowHeight = 13;
@@ -109,6 +110,34 @@ private Q_SLOTS:
         QCOMPARE(shapeWhileBusy, Qt::WaitCursor);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QCOMPARE(namesOf(*list), QStringList{u"lisez-moi.txt"_s});
+    }
+
+    // A press on another row of the folder list while the file list reads,
+    // not yet released: the press is refused as a whole click is, so the
+    // folder list keeps its row and its folder.
+    void pressDuringAWaitLeavesTheFolderList()
+    {
+        TDirectoryListBox folders;
+        folders.Loaded();
+        folders.setVisible(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&folders));
+        const QString shownFolder = folders.Directory();
+        const QModelIndex shownRow = folders.currentIndex();
+        const QModelIndex root = folders.model()->index(0, 0);
+        QVERIFY(shownRow.isValid() && root.isValid() && root != shownRow);
+        const QPoint onRoot = folders.visualRect(root).center();
+        const auto list = createdList();
+        {
+            const worker::StartHook slow([] { QThread::msleep(3 * worker::BusyAfter.count()); });
+            const worker::BusyHook press(
+                [&] { QTest::mousePress(folders.viewport(), Qt::LeftButton, Qt::NoModifier, onRoot); });
+            list->setMask(u"*.txt"_s);
+        }
+        QCOMPARE(namesOf(*list), QStringList{u"lisez-moi.txt"_s});
+        QCOMPARE(folders.currentIndex(), shownRow);
+        QCOMPARE(folders.Directory(), shownFolder);
+        QTest::mouseRelease(folders.viewport(), Qt::LeftButton, Qt::NoModifier, onRoot);
+        QCOMPARE(folders.currentIndex(), shownRow);
     }
 
     // A folder removed while it is read again: the read is an error, and

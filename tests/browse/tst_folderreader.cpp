@@ -5,6 +5,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileNames.h"
 
+#include "tests/support/ReachableFolder.h"
 #include "tests/support/Unprivileged.h"
 #include <QCollator>
 #include <QDir>
@@ -158,7 +159,7 @@ class TestFolderReader : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_root;
+    ReachableTemporaryDir m_root; // nobody reads its folders
     QString m_masks;
 
 private Q_SLOTS:

@@ -262,6 +262,9 @@ cmd_start() {
     fi
 
     mkdir -p "$dir"
+    # A folder in /tmp (see tests/listing.cmake) could have been made by anyone.
+    [[ $(stat -c %u "$dir") == "$EUID" ]] && ! [[ -L $dir ]] && (( ($(stat -c %#a "$dir") & 022) == 0 )) ||
+        die "folder '$dir' is not this user's own"
     rm -rf "${dir:?}/etc" "$dir/spool" "$dir/cache" "$dir/state" "$dir/log" "$dir/serverbin" "$dir/jobs" \
         "$dir/ppd" "$dir/queues"
     rm -f "$dir/cups.sock" "$dir/cupsd.pid" "$dir/cupsd.conf" "$dir/cups-files.conf"

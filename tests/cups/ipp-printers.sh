@@ -42,7 +42,7 @@ write_bus_config() {
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>system</type>
-  <listen>unix:path=$dir/bus.sock</listen>
+  <listen>unix:path=/run/dbus/bus.sock</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow user="*"/>
@@ -164,7 +164,8 @@ cmd_inside() {
     mkdir -p /run/avahi-daemon /run/dbus "$dir/log"
     write_bus_config "$dir"
     dbus-daemon --config-file="$dir/bus.conf" --fork
-    export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$dir/bus.sock
+    # In the private /run: a socket path has at most 107 bytes, and DIR may be long.
+    export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/run/dbus/bus.sock
     avahi-daemon -f "$dir/avahi.conf" --no-drop-root --no-chroot --no-rlimits -D
 
     write_inexact_a4 "$dir/a4-inexact.conf"

@@ -131,26 +131,35 @@ private Q_SLOTS:
     {
         QTest::addColumn<Method>("method");
         QTest::addColumn<BlockingFs::Fault>("fault");
+        QTest::addColumn<qint64>("room");
         QTest::addColumn<qsizetype>("oldLines");
         struct Fault
         {
             const char *name;
             BlockingFs::Fault fault;
+            qint64 room;
         };
+        // A share that fills up during a write first takes part of it: the
+        // writer must go on with the rest, and only then learn of the full disk.
+        constexpr qint64 aFewBytes = 10;
         const Fault faults[] = {
-            {"every write fails", BlockingFs::Fault::WriteFails},
-            {"the close fails", BlockingFs::Fault::CloseFails},
-            {"the sync fails", BlockingFs::Fault::SyncFails},
-            {"the data is dropped at the sync or close", BlockingFs::Fault::DroppedAtClose},
-            {"the share is full", BlockingFs::Fault::NoSpace},
+            {"every write fails", BlockingFs::Fault::WriteFails, 0},
+            {"the close fails", BlockingFs::Fault::CloseFails, 0},
+            {"the sync fails", BlockingFs::Fault::SyncFails, 0},
+            {"the data is dropped at the sync or close", BlockingFs::Fault::DroppedAtClose, 0},
+            {"the share is full", BlockingFs::Fault::NoSpace, 0},
+            {"the share fills up after a short write", BlockingFs::Fault::NoSpace, aFewBytes},
+            {"the share is full, fallocate supported", BlockingFs::Fault::NoSpaceWithFallocate, 0},
+            {"the share fills up, fallocate supported", BlockingFs::Fault::NoSpaceWithFallocate, aFewBytes},
         };
-        for (const auto &[name, fault] : faults) {
+        for (const auto &[name, fault, room] : faults) {
+            const bool full = fault == BlockingFs::Fault::NoSpace || fault == BlockingFs::Fault::NoSpaceWithFallocate;
             for (const Method method : {Method::Replaced, Method::InPlace}) {
                 const char *how = method == Method::Replaced ? "replaced" : "written in place";
-                QTest::addRow("%s, %s, over a shorter file", how, name) << method << fault << qsizetype(1);
+                QTest::addRow("%s, %s, over a shorter file", how, name) << method << fault << room << qsizetype(1);
                 // Bytes written over the file's own need no room on a full share.
-                if (fault != BlockingFs::Fault::NoSpace || method == Method::Replaced)
-                    QTest::addRow("%s, %s, over a longer file", how, name) << method << fault << qsizetype(200);
+                if (!full || method == Method::Replaced)
+                    QTest::addRow("%s, %s, over a longer file", how, name) << method << fault << room << qsizetype(200);
             }
         }
     }
@@ -159,10 +168,11 @@ private Q_SLOTS:
     {
         QFETCH(Method, method);
         QFETCH(BlockingFs::Fault, fault);
+        QFETCH(qint64, room);
         QFETCH(qsizetype, oldLines);
         const QByteArray old = oldContent(oldLines);
         plantTarget(old, method);
-        QVERIFY2(fs->fail(u"share"_s, fault), qPrintable(fs->errorString()));
+        QVERIFY2(fs->fail(u"share"_s, fault, room), qPrintable(fs->errorString()));
         const QStringList entries = shareEntries();
         openWindow();
 
@@ -173,20 +183,32 @@ private Q_SLOTS:
         if (method == Method::InPlace)
             QCOMPARE(readAll(fs->path(SecondName)), old);
         QCOMPARE(shareEntries(), entries);
+        // Room is made before an old byte is overwritten: written back after
+        // the full disk, the old bytes would be lost to a failure meanwhile.
+        if (fault == BlockingFs::Fault::NoSpace || fault == BlockingFs::Fault::NoSpaceWithFallocate)
+            QCOMPARE(fs->overwritesBeforeFull(u"share"_s), 0);
     }
 
     // The same share without a fault: the save goes through on both paths.
+    // A share whose every write takes only a few bytes, as write(2) may: the
+    // writer goes on with the rest each time.
     void aShareThatAnswersGetsTheListing_data()
     {
         QTest::addColumn<Method>("method");
-        QTest::newRow("replaced") << Method::Replaced;
-        QTest::newRow("written in place") << Method::InPlace;
+        QTest::addColumn<bool>("shortWrites");
+        QTest::newRow("replaced") << Method::Replaced << false;
+        QTest::newRow("written in place") << Method::InPlace << false;
+        QTest::newRow("replaced, each write cut to a few bytes") << Method::Replaced << true;
+        QTest::newRow("written in place, each write cut to a few bytes") << Method::InPlace << true;
     }
 
     void aShareThatAnswersGetsTheListing()
     {
         QFETCH(Method, method);
+        QFETCH(bool, shortWrites);
         plantTarget(oldContent(200), method);
+        if (shortWrites)
+            QVERIFY2(fs->fail(u"share"_s, BlockingFs::Fault::ShortWrites), qPrintable(fs->errorString()));
         const QStringList entries = shareEntries();
         openWindow();
 

@@ -203,13 +203,13 @@ private Q_SLOTS:
     void writeOnlyFileIsNotWrittenInPlace();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ReachableTemporaryDir> m_dir;
     QString path(const QString &name) const { return m_dir->filePath(name); }
 };
 
 void TestSaveListing::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<ReachableTemporaryDir>();
     QVERIFY(m_dir->isValid());
     // The writer must reach the folders made inside.
     QVERIFY(QFile::setPermissions(m_dir->path(),

@@ -8,7 +8,8 @@ captions.
 
     accessibility_tree.py PROGRAM FOLDER
 
-Runs PROGRAM in FOLDER, whose full path fits the folder label. Needs a session
+Runs PROGRAM in FOLDER, which the folder label shows in full or shortened to
+its width ("/.../tmp/Documents"). Needs a session
 bus that can start the accessibility bus, and an X display."""
 
 import os
@@ -50,6 +51,16 @@ def is_reachable(accessible):
     return states.contains(pyatspi.STATE_FOCUSABLE) and states.contains(pyatspi.STATE_SHOWING)
 
 
+def shows_folder(text, folder):
+    """Whether text is the folder label's text for folder: the path itself, or
+    "/..." followed by a trailing part of it that starts at a folder."""
+    cut = "/..."
+    if text == folder:
+        return True
+    tail = text[len(cut):]
+    return text.startswith(cut + "/") and folder.endswith(tail)
+
+
 def check(window, folder):
     failures = []
     if window.getRole() != pyatspi.ROLE_FRAME or window.name != "Norvale":
@@ -65,10 +76,10 @@ def check(window, folder):
     if reachable != CONTROLS:
         failures.append(f"controls that take the focus: { {str(role): names for role, names in reachable.items()} }")
 
-    def one(role, name):
-        found = [c for c in children if c.getRole() == role and c.name == name]
+    def one(role, name, named=lambda text, name: text == name):
+        found = [c for c in children if c.getRole() == role and named(c.name, name)]
         if len(found) != 1:
-            failures.append(f"expected one {role} {name!r}, found {len(found)}")
+            failures.append(f"expected one {role} {name!r}, found {len(found)}: {[c.name for c in found]}")
             return None
         return found[0]
 
@@ -84,7 +95,7 @@ def check(window, folder):
             failures.append(f"drive entry {entry!r} not among {entries}")
 
     one(pyatspi.ROLE_LABEL, "Répertoire:")
-    one(pyatspi.ROLE_LABEL, folder)
+    one(pyatspi.ROLE_LABEL, folder, shows_folder)
     return failures
 
 

@@ -4,7 +4,8 @@
 // give their current entry as value, the labels read out their captions.
 // Where the user is: the folder entries give their level, the current one
 // its path, the folder list the folder it shows, each drive the folder it
-// opens; the window says when it is busy.
+// opens; the window says when it is busy, and tells the screen reader when
+// that changes; only the list that has the focus reports its focus.
 
 #include "app/Unit1.h"
 #include "assets/NorvaleAssets.h"
@@ -18,7 +19,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +32,48 @@ QString announced(QWidget *widget, QAccessible::Text kind)
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
     return accessible ? accessible->text(kind) : QString();
 }
+
+// What the program tells a screen reader, as the events reach it.
+struct Heard
+{
+    QObject *object;
+    QAccessible::Event type;
+    bool busyChanged; // a state change of the busy state
+};
+std::vector<Heard> s_heard;
+
+void hear(QAccessibleEvent *event)
+{
+    const bool busy = event->type() == QAccessible::StateChanged
+        && static_cast<QAccessibleStateChangeEvent *>(event)->changedStates().busy;
+    s_heard.push_back({event->object(), event->type(), busy});
+}
+
+// While one lives, every event the program sends a screen reader is heard
+// here (s_heard, emptied at the start) instead of by the accessibility bus.
+class ScreenReader
+{
+public:
+    ScreenReader() : m_previous(QAccessible::installUpdateHandler(hear)) { s_heard.clear(); }
+    ~ScreenReader() { QAccessible::installUpdateHandler(m_previous); }
+    ScreenReader(const ScreenReader &) = delete;
+    ScreenReader &operator=(const ScreenReader &) = delete;
+
+    // The events of type heard from object.
+    static qsizetype heard(const QObject *object, QAccessible::Event type)
+    {
+        return std::count_if(s_heard.begin(), s_heard.end(),
+                             [&](const Heard &h) { return h.object == object && h.type == type; });
+    }
+    static qsizetype busyChanges(const QObject *object)
+    {
+        return std::count_if(s_heard.begin(), s_heard.end(),
+                             [&](const Heard &h) { return h.object == object && h.busyChanged; });
+    }
+
+private:
+    QAccessible::UpdateHandler m_previous;
+};
 
 } // namespace
 
@@ -51,6 +96,9 @@ private Q_SLOTS:
         m_form = std::make_unique<TForm1>();
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        // Run on a display with the accessibility bus (with-accessibility-bus.sh),
+        // Qt's accessibility comes on once it has found the bus.
+        QTRY_VERIFY2(QAccessible::isActive(), "no accessibility bus: run by tests/packaging/with-accessibility-bus.sh");
     }
 
     void cleanupTestCase()
@@ -136,15 +184,48 @@ private Q_SLOTS:
         QCOMPARE(drives->itemData(drives->currentIndex(), Qt::AccessibleDescriptionRole).toString(), shown);
     }
 
+    // A screen reader that is not told would only see it when it asks.
     void theWindowSaysWhenItIsBusy()
     {
+        const ScreenReader reader;
         QAccessibleInterface *window = QAccessible::queryAccessibleInterface(m_form.get());
         QVERIFY(!window->state().busy);
         {
             const AccessibleBusy busy;
             QVERIFY(window->state().busy);
+            QCOMPARE(ScreenReader::busyChanges(m_form.get()), 1);
         }
         QVERIFY(!window->state().busy);
+        QCOMPARE(ScreenReader::busyChanges(m_form.get()), 2);
+    }
+
+    // Only the list that has the focus tells where its focus is: the folder
+    // list moved by another control keeps quiet, and so does the file list
+    // that follows it.
+    void onlyTheFocusedListReportsFocus()
+    {
+        const QDir folder(m_folder.path());
+        QVERIFY(folder.mkpath(u"focus/sous"_s));
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        m_form->Edit1->setFocus();
+        QTRY_VERIFY(m_form->Edit1->hasFocus());
+        {
+            const ScreenReader reader;
+            m_form->DirectoryListBox1->showDirectory(folder.filePath(u"focus/sous"_s));
+            m_form->DirectoryListBox1->showDirectory(folder.filePath(u"focus"_s));
+            QCOMPARE(ScreenReader::heard(m_form->DirectoryListBox1, QAccessible::Focus), 0);
+            QCOMPARE(ScreenReader::heard(m_form->FileListBox1, QAccessible::Focus), 0);
+        }
+        // The same moves with the focus on the folder list are told.
+        m_form->DirectoryListBox1->setFocus();
+        QTRY_VERIFY(m_form->DirectoryListBox1->hasFocus());
+        {
+            const ScreenReader reader;
+            m_form->DirectoryListBox1->showDirectory(folder.filePath(u"focus/sous"_s));
+            QVERIFY(ScreenReader::heard(m_form->DirectoryListBox1, QAccessible::Focus) > 0);
+        }
+        m_form->DirectoryListBox1->showDirectory(m_folder.path());
     }
 
     void everyFocusableControlIsNamed()

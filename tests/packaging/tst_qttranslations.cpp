@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLibraryInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +25,10 @@ QString saveDialogTitle;
 void inspectOnceRunning()
 {
     QTimer::singleShot(0, [] {
+        // A file dialog keeps its history in the user's settings as it goes:
+        // the program keeps none, and neither does its test.
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, u"/dev/null"_s);
         QFileDialog dialog;
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         saveDialogTitle = dialog.windowTitle();

@@ -93,6 +93,22 @@ private Q_SLOTS:
         QCOMPARE(pointerShape(), std::nullopt);
     }
 
+    // Work shorter than the quiet wait lets no event through: the handler
+    // that waited goes on before anything posted earlier runs.
+    void shortWorkLetsNoEventThrough()
+    {
+        bool ran = false;
+        QMetaObject::invokeMethod(
+            this, [&ran] { ran = true; }, Qt::QueuedConnection);
+        QCOMPARE(runOnWorker([] {
+                     QThread::msleep(1);
+                     return 3;
+                 }),
+                 3);
+        QVERIFY(!ran);
+        QTRY_VERIFY(ran);
+    }
+
     void longWorkShowsTheBusyPointerUntilItEnds()
     {
         const worker::StartHook slow(longPause);
@@ -222,6 +238,29 @@ private Q_SLOTS:
         gate.open->release();
         QTRY_COMPARE(worker::running(), 0);
         QCOMPARE(*keptLate, std::optional(false));
+    }
+
+    // Escape typed once the work has ended, while the news of its end still
+    // waits in the window's queue: the work is done, and its result stands.
+    void escapeAfterTheWorkEndedKeepsItsResult()
+    {
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(worker::running(), 0);
+        const Gate gate;
+        const worker::BusyHook busy([&] {
+            gate.open->release();
+            // Without handling events: the end of the work stays queued.
+            while (worker::running() > 0)
+                QThread::msleep(1);
+            QTest::keyClick(&window, Qt::Key_Escape);
+        });
+        QCOMPARE(runOnWorker([open = gate.open] {
+                     open->acquire();
+                     return 5;
+                 }),
+                 5);
     }
 
     void escapeCannotGiveUpWorkOnceKept()

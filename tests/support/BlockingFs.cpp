@@ -154,8 +154,12 @@ QString faultName(BlockingFs::Fault fault)
         return u"fsync"_s;
     case BlockingFs::Fault::DroppedAtClose:
         return u"drop"_s;
+    case BlockingFs::Fault::ShortWrites:
+        return u"short"_s;
     case BlockingFs::Fault::NoSpace:
         return u"nospace"_s;
+    case BlockingFs::Fault::NoSpaceWithFallocate:
+        return u"nospace-fallocate"_s;
     }
     return {};
 }
@@ -252,6 +256,13 @@ bool BlockingFs::waitHeld(const QString &path, Op op, int timeoutMs)
     return waitFor([this, &key] { return m_held.value(key) > 0; }, timeoutMs, u"a call of %1 to be held"_s.arg(key));
 }
 
+qint64 BlockingFs::overwritesBeforeFull(const QString &path)
+{
+    if (!send(u"count"_s, path))
+        return -1;
+    return m_lastAnswer.value(u"overwrites"_s).toInteger(-1);
+}
+
 void BlockingFs::abort()
 {
     if (m_connection >= 0)
@@ -326,11 +337,14 @@ void BlockingFs::readMessages()
         const QJsonObject message = QJsonDocument::fromJson(m_server.readLine()).object();
         if (message.contains(u"ready"_s))
             m_ready = true;
-        else if (message.contains(u"ack"_s))
+        else if (message.contains(u"ack"_s)) {
             m_lastAck = message.value(u"ack"_s).toInt();
-        else if (message.contains(u"held"_s))
+            m_lastAnswer = message;
+        }
+        // Only the test's own calls count: another process may look into the mount.
+        else if (message.contains(u"held"_s) && message.value(u"own"_s).toBool())
             ++m_held[heldKey(message.value(u"held"_s).toString(), message.value(u"path"_s).toString())];
-        else if (message.contains(u"freed"_s))
+        else if (message.contains(u"freed"_s) && message.value(u"own"_s).toBool())
             --m_held[heldKey(message.value(u"freed"_s).toString(), message.value(u"path"_s).toString())];
     }
 }

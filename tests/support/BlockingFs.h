@@ -37,8 +37,18 @@ using namespace Qt::StringLiterals;
 // - fail(path, fault, room) makes from now on the calls of fault fail on the
 //   file at path, or on every file of the folder at path, new ones included
 //   (a replacement's temporary file among them); a later fail() on the same
-//   path takes its place.
-// - waitHeld(path, op) waits until a call of op on path is held by the server.
+//   path takes its place. The files under ShortWrites and the NoSpace faults
+//   are opened with direct_io: each write(2) reaches the server whole and
+//   gets its answer as it is, never split or merged by the kernel's cache.
+// - overwritesBeforeFull(path) is the number of writes under a NoSpace fault
+//   set on path that landed on bytes their file already held before the
+//   first write answered ENOSPC: a writer that reserves its room first (and
+//   heeds a fallocate that fails) overwrites nothing before it learns that
+//   the disk is full. -1 when it could not be asked.
+// - waitHeld(path, op) waits until a call of op on path made by the test
+//   process, or by a process it started, is held by the server. The calls of
+//   other processes (a desktop's volume monitor looks into every new mount)
+//   are held all the same, but never counted.
 // - abort() ends the connection: every held call fails with ECONNABORTED and
 //   every later one with ENOTCONN; then the mount is detached, the server
 //   ended and the folder removed. The destructor aborts too, so a failed test leaves no mount and
@@ -66,9 +76,13 @@ public:
         CloseFails, // each close fails with EIO; the bytes written are kept
         SyncFails, // each fsync and fdatasync fails with EIO; the bytes written are kept
         DroppedAtClose, // writes are taken but kept aside; the next sync or close drops them and fails with EIO
+        // Each write takes at most 7 bytes and says so, as write(2) may.
+        ShortWrites,
         // Writes beyond the files' ends take room bytes in all, the one that crosses cut short, then fail with
-        // ENOSPC; bytes written over a file's own cost nothing, as on a full disk.
+        // ENOSPC; bytes written over a file's own cost nothing, as on a full disk. fallocate is not supported.
         NoSpace,
+        // The same full disk, where fallocate takes room too, or fails with ENOSPC taking none.
+        NoSpaceWithFallocate,
     };
 
     // Generous: a loaded machine may take seconds for a call that is free.
@@ -88,6 +102,7 @@ public:
     [[nodiscard]] bool release(const QString &path, Ops ops);
     [[nodiscard]] bool fail(const QString &path, Fault fault, qint64 room = 0);
     [[nodiscard]] bool waitHeld(const QString &path, Op op, int timeoutMs = answerTimeoutMs);
+    qint64 overwritesBeforeFull(const QString &path);
     void abort();
 
     // Empty before mount() and after abort().
@@ -114,6 +129,7 @@ private:
     int m_connection = -1;
     int m_nextId = 1;
     int m_lastAck = 0;
+    QJsonObject m_lastAnswer; // the last ack, with what it answers
     bool m_ready = false;
     QHash<QString, int> m_held; // "op path" -> calls held now
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "tests/support/ReachableFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,23 +16,10 @@
 
 using namespace Qt::StringLiterals;
 
-// Whether every user may run the program at path: it and each folder above it
-// are open to others.
-inline bool reachableByOthers(const QString &path)
-{
-    if (!QFileInfo(path).permission(QFileDevice::ExeOther))
-        return false;
-    for (QString at = QFileInfo(path).path(); at != u"/"_s; at = QFileInfo(at).path()) {
-        if (!QFileInfo(at).permission(QFileDevice::ExeOther))
-            return false;
-    }
-    return true;
-}
-
 // A test's helper program as another user (nobody, daemon) can run it. A
 // checkout in a folder of mode 700, as root's home and new home folders are,
 // keeps other users from the build folder: run as root, the program is copied
-// into a folder of its own in the temporary folder, open to all, and removed
+// into a folder of its own in reachableTempPath(), open to all, and removed
 // with this object. The helpers link the project's libraries statically, so
 // the copy runs alone. Run as another user, nobody else runs it: path() is the
 // program itself.
@@ -43,14 +32,14 @@ public:
             m_path = program;
             return;
         }
-        m_folder = std::make_unique<QTemporaryDir>();
+        m_folder = std::make_unique<ReachableTemporaryDir>();
         const QString copy = m_folder->filePath(QFileInfo(program).fileName());
         if (!m_folder->isValid() || !QFile::copy(program, copy)
             || ::chmod(QFile::encodeName(m_folder->path()).constData(), 0755) != 0
             || ::chmod(QFile::encodeName(copy).constData(), 0755) != 0) {
-            m_why = u"%1 could not be copied into %2"_s.arg(program, QDir::tempPath());
+            m_why = u"%1 could not be copied into %2"_s.arg(program, reachableTempPath());
         } else if (!reachableByOthers(copy)) {
-            m_why = u"other users cannot reach %1 (TMPDIR) to run %2"_s.arg(QDir::tempPath(), program);
+            m_why = u"other users cannot reach %1 to run %2"_s.arg(reachableTempPath(), program);
         } else {
             m_path = copy;
         }
@@ -61,7 +50,7 @@ public:
     const QString &why() const { return m_why; }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<ReachableTemporaryDir> m_folder;
     QString m_path;
     QString m_why;
 };

@@ -19,13 +19,25 @@
 // the path: "write" (each write fails with EIO), "flush" (each close fails
 // with EIO, the data kept), "fsync" (each fsync fails with EIO), "drop"
 // (writes are taken but kept aside, as in a write-back cache; the next fsync
-// or close drops them and fails with EIO) and "nospace" (writes beyond the
-// ends of the files take "room" bytes in all, then fail with ENOSPC, the one
-// that crosses cut short; bytes written over a file's own cost nothing).
+// or close drops them and fails with EIO), "short" (each write takes at most
+// 7 bytes and says so), "nospace" (writes beyond the ends of the files take
+// "room" bytes in all, then fail with ENOSPC, the one that crosses cut short;
+// bytes written over a file's own cost nothing; fallocate is not supported)
+// and "nospace-fallocate" (the same, and fallocate takes room too, or fails
+// with ENOSPC taking none). The files under "short" and the "nospace" faults
+// are opened with direct_io, so that each write(2) reaches the server whole
+// and its answer reaches the caller as it is. {"cmd": "count", "path": p} is
+// answered with {"ack": id, "overwrites": n}: the writes under the "nospace"
+// fault of p that landed on bytes their file already held before the first
+// write answered ENOSPC (a fallocate that fails does not count).
 //
 // On standard output, besides the acks: {"ready": true} once the kernel is
-// connected, {"held": op, "path": p} when a call starts waiting and {"freed":
-// op, "path": p} when it goes on. The end of standard input (the test is done
+// connected, {"held": op, "path": p, "process": pid, "own": b} when a call
+// starts waiting and {"freed": op, "path": p, "process": pid, "own": b} when it
+// goes on. pid is the calling process (0 for a call the kernel makes on its
+// own); own says whether it is OWNER_PID or a process that it started, so that
+// a test can tell its own calls from those of a process that looks into every
+// new mount, as a desktop's volume monitor does. The end of standard input (the test is done
 // or died) aborts the connection, detaches the mount and ends the process at
 // once, even while calls are held. The process is killed when the thread that
 // started it ends.
@@ -44,6 +56,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -132,6 +145,41 @@ void send(const QJsonObject &message)
     }
 }
 
+// The test process that the file system serves (OWNER_PID).
+pid_t testProcess = 0;
+
+// A field ("Tgid", "PPid") of the status of a thread or process; 0 when it is
+// gone.
+pid_t statusField(pid_t id, const std::string &field)
+{
+    std::ifstream status("/proc/" + std::to_string(id) + "/status");
+    const std::string prefix = field + ":";
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(prefix))
+            return pid_t(std::stol(line.substr(prefix.size())));
+    }
+    return 0;
+}
+
+// The process that made the call being served. FUSE names the calling thread
+// (0 for a call the kernel makes on its own), whose status names its process;
+// read as the call arrives, while the thread waits for the answer.
+pid_t callingProcess()
+{
+    const pid_t thread = fuse_get_context()->pid;
+    return thread > 0 ? statusField(thread, "Tgid") : 0;
+}
+
+// Whether process is the test process or one that it started, at any depth.
+bool startedByTheTest(pid_t process)
+{
+    for (pid_t at = process; at > 1; at = statusField(at, "PPid")) {
+        if (at == testProcess)
+            return true;
+    }
+    return false;
+}
+
 // Which (call, path) pairs hold their callers, and the waiting.
 class Gates
 {
@@ -162,13 +210,21 @@ public:
         if (found == m_blocked.end())
             return;
         const int generation = found->second;
-        send({{u"held"_s, QString::fromStdString(op)}, {u"path"_s, QString::fromStdString(path)}});
+        const pid_t process = callingProcess();
+        const QJsonObject caller{{u"path"_s, QString::fromStdString(path)},
+                                 {u"process"_s, qint64(process)},
+                                 {u"own"_s, startedByTheTest(process)}};
+        QJsonObject held = caller;
+        held.insert(u"held"_s, QString::fromStdString(op));
+        send(held);
         m_changed.wait(lock, [&] {
             const auto it = m_blocked.find(key);
             return it == m_blocked.end() || it->second != generation;
         });
         lock.unlock();
-        send({{u"freed"_s, QString::fromStdString(op)}, {u"path"_s, QString::fromStdString(path)}});
+        QJsonObject freed = caller;
+        freed.insert(u"freed"_s, QString::fromStdString(op));
+        send(freed);
     }
 
 private:
@@ -178,13 +234,23 @@ private:
     int m_generation = 0;
 };
 
-enum class Fault { None, Write, Flush, Fsync, Drop, NoSpace };
+enum class Fault { None, Write, Flush, Fsync, Drop, Short, NoSpace, NoSpaceFallocate };
+
+// At most this many bytes taken by each write under "short".
+constexpr size_t ShortWriteBytes = 7;
 
 struct FaultRule
 {
     Fault fault = Fault::None;
     long long room = 0; // bytes that "nospace" still takes
+    bool full = false; // a write under "nospace" has been answered ENOSPC
+    long long overwrites = 0; // writes over a file's own bytes before that
 };
+
+bool isFull(Fault fault)
+{
+    return fault == Fault::NoSpace || fault == Fault::NoSpaceFallocate;
+}
 
 Fault faultNamed(const std::string &name)
 {
@@ -192,7 +258,9 @@ Fault faultNamed(const std::string &name)
                                                     {"flush", Fault::Flush},
                                                     {"fsync", Fault::Fsync},
                                                     {"drop", Fault::Drop},
-                                                    {"nospace", Fault::NoSpace}};
+                                                    {"short", Fault::Short},
+                                                    {"nospace", Fault::NoSpace},
+                                                    {"nospace-fallocate", Fault::NoSpaceFallocate}};
     const auto found = names.find(name);
     return found == names.end() ? Fault::None : found->second;
 }
@@ -333,11 +401,22 @@ int doTruncate(const char *path, off_t length, fuse_file_info *)
     return 0;
 }
 
+// Whether the writes of the file at path reach the server unsplit and uncached.
+bool directIo(const std::string &path)
+{
+    const FaultRule *rule = fs.faultOf(path);
+    return rule && (rule->fault == Fault::Short || isFull(rule->fault));
+}
+
 int doOpen(const char *path, fuse_file_info *fi)
 {
-    if (fi->flags & O_TRUNC)
-        return doTruncate(path, 0, fi);
+    if (fi->flags & O_TRUNC) {
+        const int truncated = doTruncate(path, 0, fi);
+        if (truncated != 0)
+            return truncated;
+    }
     const std::lock_guard lock(fs.mutex);
+    fi->direct_io = directIo(path);
     return fs.find(path) ? 0 : -ENOENT;
 }
 
@@ -379,9 +458,12 @@ int addNode(const char *path, mode_t mode, std::string data = {})
     return 0;
 }
 
-int doCreate(const char *path, mode_t mode, fuse_file_info *)
+int doCreate(const char *path, mode_t mode, fuse_file_info *fi)
 {
-    return addNode(path, S_IFREG | (mode & 07777));
+    const int added = addNode(path, S_IFREG | (mode & 07777));
+    const std::lock_guard lock(fs.mutex);
+    fi->direct_io = directIo(path);
+    return added;
 }
 
 int doMkdir(const char *path, mode_t mode)
@@ -423,15 +505,21 @@ int doWrite(const char *path, const char *bytes, size_t size, off_t offset, fuse
         node->pending.emplace_back(offset, std::string(bytes, size));
         return int(size);
     }
-    if (fault == Fault::NoSpace) {
+    if (fault == Fault::Short)
+        size = std::min(size, ShortWriteBytes);
+    if (isFull(fault)) {
         // Bytes written over the file's own cost no room, as on a disk.
         const long long owned = std::max(0LL, (long long)node->data.size() - (long long)offset);
         const long long taken = std::max(0LL, (long long)size - owned);
         if (taken > rule->room) {
             size = size_t(std::min((long long)size, owned + rule->room));
-            if (size == 0)
+            if (size == 0) {
+                rule->full = true;
                 return -ENOSPC;
+            }
         }
+        if (owned > 0 && !rule->full)
+            ++rule->overwrites;
         rule->room -= std::max(0LL, (long long)size - owned);
     }
     writeAt(node->data, offset, bytes, size);
@@ -454,6 +542,30 @@ int settle(const char *path, Fault failing)
     }
     const FaultRule *rule = fs.faultOf(path);
     return rule && rule->fault == failing ? -EIO : 0;
+}
+
+// Room reserved for a file (mode 0 only) under "nospace-fallocate": all of
+// it, or none and ENOSPC. Elsewhere not supported, as on many network file
+// systems; the kernel then asks no more on this mount.
+int doFallocate(const char *path, int mode, off_t offset, off_t length, fuse_file_info *)
+{
+    changing(path);
+    const std::lock_guard lock(fs.mutex);
+    const NodePtr node = fs.find(path);
+    if (!node)
+        return -ENOENT;
+    FaultRule *rule = fs.faultOf(path);
+    if (!rule || rule->fault != Fault::NoSpaceFallocate || mode != 0)
+        return -EOPNOTSUPP;
+    const long long end = (long long)offset + (long long)length;
+    const long long taken = std::max(0LL, end - (long long)node->data.size());
+    if (taken > rule->room)
+        return -ENOSPC;
+    rule->room -= taken;
+    if (taken > 0)
+        node->data.resize(size_t(end), '\0');
+    touch(*node);
+    return 0;
 }
 
 int doFlush(const char *path, fuse_file_info *)
@@ -606,6 +718,7 @@ fuse_operations operations()
     ops.init = doInit;
     ops.create = doCreate;
     ops.utimens = doUtimens;
+    ops.fallocate = doFallocate;
     return ops;
 }
 
@@ -712,6 +825,12 @@ void obey(const QJsonObject &command)
         const std::lock_guard lock(fs.mutex);
         fs.faults[path] = {faultNamed(command.value(u"fault"_s).toString().toStdString()),
                            command.value(u"room"_s).toInteger()};
+    } else if (name == u"count") {
+        const std::lock_guard lock(fs.mutex);
+        const auto found = fs.faults.find(path);
+        send({{u"ack"_s, command.value(u"id"_s)},
+              {u"overwrites"_s, found == fs.faults.end() ? 0 : found->second.overwrites}});
+        return;
     }
     send({{u"ack"_s, command.value(u"id"_s)}});
 }
@@ -732,6 +851,7 @@ int main(int argc, char **argv)
         return 2;
     fs.mountPoint = argv[1];
     const std::string owner = argv[2];
+    testProcess = pid_t(std::stol(owner));
     // A test killed while one of its calls is held cannot end, so it never
     // closes standard input: end with it, which also ends the connection.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -740,8 +860,11 @@ int main(int argc, char **argv)
         return 2;
     plantTree(QJsonDocument::fromJson(QByteArray::fromStdString(treeLine)).array());
 
-    const std::string options =
-        "fsname=" + SourcePrefix + owner + ",subtype=norvale-blockingfs,allow_other,default_permissions";
+    // Root's tests act as other users too; a user's mount is the user's alone,
+    // and fusermount3 lets a user open it to others only where the machine's
+    // /etc/fuse.conf says user_allow_other, which Debian's does not.
+    const std::string options = "fsname=" + SourcePrefix + owner + ",subtype=norvale-blockingfs,default_permissions"
+        + (::geteuid() == 0 ? ",allow_other" : "");
     std::vector<char *> arguments{argv[0], const_cast<char *>("-o"), const_cast<char *>(options.c_str()), nullptr};
     fuse_args args = FUSE_ARGS_INIT(int(arguments.size() - 1), arguments.data());
     const fuse_operations ops = operations();
