@@ -26,7 +26,8 @@
 //                                         lines on standard input on the
 //                                         window's thread, "ping" reporting
 //                                         pong=N, "escape" pressing Escape in
-//                                         the window; once the busy pointer
+//                                         the window, "close" closing it with
+//                                         the close box; once the busy pointer
 //                                         shows, reports busy=POINTER,STATE
 //                                         and shown=yes|no. Once the folder
 //                                         list shows a folder, reports it,
@@ -177,6 +178,8 @@ void answerStandardInput(TForm1 *form)
                 report("pong", QString::number(++pings));
             else if (command == "escape")
                 QTest::keyClick(form, Qt::Key_Escape);
+            else if (command == "close")
+                form->windowHandle()->close();
         }
     });
 }

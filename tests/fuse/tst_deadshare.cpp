@@ -375,6 +375,38 @@ private Q_SLOTS:
         QCOMPARE(helper.exitCode(), 0);
     }
 
+    // Started inside a share none of whose calls on the start folder answer
+    // any more: the window's thread touches nothing of it, so the window
+    // shows and answers, and its close box ends the program.
+    void startUpLeavesTheStartFolderToItsWorker()
+    {
+        // The lookups too, once the helper has gone into the folder.
+        QVERIFY2(fs->block(u"share"_s, BlockingFs::ReadDir), qPrintable(fs->errorString()));
+        QProcess helper;
+        helper.setWorkingDirectory(fs->path(u"share"_s));
+        helper.start(QStringLiteral(NORVALE_STARTUP_HELPER), {u"startwait"_s});
+        QVERIFY(helper.waitForStarted());
+        QVERIFY2(fs->block(u"share"_s, BlockingFs::ReadDir | BlockingFs::Lookup | BlockingFs::StatFs),
+                 qPrintable(fs->errorString()));
+        QString output;
+        const auto waitForOutput = [&](const QString &text) {
+            QTRY_VERIFY2_WITH_TIMEOUT((output += QString::fromUtf8(helper.readAllStandardOutput())).contains(text),
+                                      qPrintable(output), BlockingFs::answerTimeoutMs);
+        };
+        waitForOutput(u"shown="_s);
+        QVERIFY2(output.contains(u"busy=wait,busy\n"_s), qPrintable(output));
+        QVERIFY2(output.contains(u"shown=yes\n"_s), qPrintable(output));
+        helper.write("ping\n");
+        waitForOutput(u"pong=1\n"_s);
+        helper.write("close\n");
+        waitForOutput(u"exit="_s);
+        QVERIFY2(output.contains(u"exit=0\n"_s), qPrintable(output));
+        QVERIFY2(!output.contains(u"directory="_s), qPrintable(output));
+        fs->abort();
+        QVERIFY(helper.waitForFinished(BlockingFs::answerTimeoutMs));
+        QCOMPARE(helper.exitCode(), 0);
+    }
+
     // Start-up reads the drives without touching them: a share whose every
     // call is held does not hold the window.
     void aDeadShareElsewhereDoesNotHoldStartUp()
