@@ -45,7 +45,8 @@ class TForm1 : public TForm
 public:
     // Builds the window from the layout resource; tests may pass another.
     // With readAhead, the folder list and the file list take their first
-    // read from it; it must outlive the construction.
+    // read from it; it must outlive the construction, and one of the current
+    // directory showStartFolder() too.
     explicit TForm1(const QString &layoutResource = u":/app/Unit1.json"_s, FolderReadAhead *readAhead = nullptr);
 
     // With a read-ahead of the current directory, shows the start folder
