@@ -16,8 +16,6 @@
 #include <QThread>
 #include <QTranslator>
 
-#include <optional>
-
 using namespace Qt::StringLiterals;
 
 int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
@@ -27,15 +25,11 @@ int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
     // may still be at work when QApplication is made, which would then run
     // its dialogs' timers on a thread Qt does not know: this thread comes first.
     QThread::currentThread();
-    // Reading and sorting the start folder, for the file list and the folder
-    // list, runs on a worker thread from the start, while Qt opens the
-    // display and the window is built; it needs neither. A start folder that
-    // cannot be named is left to the window, which reports it.
-    std::optional<FolderReadAhead> readAhead;
-    try {
-        readAhead.emplace(currentFolder(), TFileListBox::defaultMask());
-    } catch (const Exception &) {
-    }
+    // The start folder is named and read, for the file list and the folder
+    // list, on a worker thread from the start, while Qt opens the display and
+    // the window is built; it needs neither. Naming it is part of the read: a
+    // share that does not answer holds even that.
+    FolderReadAhead startFolder(TFileListBox::defaultMask());
     const std::unique_ptr<QApplication> qtApp = openApplication(argv[0]);
     QApplication::setApplicationName(u"norvale"_s);
     QApplication::setDesktopFileName(u"norvale"_s);
@@ -49,12 +43,25 @@ int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
     TApplication app;
     // The font database is filled on another worker.
     WorkerTask<void> fonts(loadFontDatabase);
-    const int exitCode = app.Run([&app, &layoutResource, &readAhead] {
+    TForm1 *form = nullptr;
+    bool startShown = false;
+    const auto setUp = [&] {
         initNorvaleAssets();
         app.setIcon(QIcon(u":/assets/mainicon.ico"_s));
         app.setTitle(u"Norvale"_s);
-        TForm1 *form = app.CreateForm<TForm1>(layoutResource, readAhead ? &*readAhead : nullptr);
+        form = app.CreateForm<TForm1>(layoutResource, &startFolder);
         form->setCaption(app.Title());
+        // A start folder read by the time a wait would turn the pointer busy
+        // is in the window's first frame, so the lists never jump; a later
+        // one is waited for in the window.
+        if (startFolder.endedWithin(worker::BusyAfter)) {
+            startShown = true;
+            form->showStartFolder();
+        }
+    };
+    const int exitCode = app.Run(setUp, [&] {
+        if (!startShown)
+            form->showStartFolder();
     });
     // Qt's font database must not be filled while the application object
     // goes; a window that failed early may leave it half done.

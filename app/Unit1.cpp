@@ -6,6 +6,7 @@
 #include "listing/PrinterListing.h"
 #include "platform/core/Exceptions.h"
 #include "platform/FocusRing.h"
+#include "platform/Guard.h"
 #include "platform/Layout.h"
 #include "platform/Printer.h"
 #include "platform/ScreenScale.h"
@@ -55,6 +56,20 @@ TForm1::TForm1(const QString &layoutResource, FolderReadAhead *readAhead)
     loadLayout(layoutResource, norvaleComponents(readAhead));
     useSelectionColors(this);
     new FocusRing(this, FocusColor);
+}
+
+void TForm1::showStartFolder()
+{
+    try {
+        DirectoryListBox1->showStartFolder();
+    } catch (const EAbort &) {
+        throw;
+    } catch (const EAbandoned &abandoned) {
+        // The user gave up waiting for a start folder on a share that does
+        // not answer: the window goes on with a folder that answers.
+        showErrorBox(abandoned);
+        DriveComboBox1->chooseDrive(0);
+    }
 }
 
 void TForm1::Edit1Change(QObject *)

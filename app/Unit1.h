@@ -45,8 +45,17 @@ class TForm1 : public TForm
 public:
     // Builds the window from the layout resource; tests may pass another.
     // With readAhead, the folder list and the file list take their first
-    // read from it; it must outlive the construction.
+    // read from it; it must outlive the construction, and one of the current
+    // directory showStartFolder() too.
     explicit TForm1(const QString &layoutResource = u":/app/Unit1.json"_s, FolderReadAhead *readAhead = nullptr);
+
+    // With a read-ahead of the current directory, shows the start folder
+    // once it has been read, waiting for it as worker::waitFor() does. A wait
+    // given up with Escape is said in the error box, then the first drive's
+    // root folder is opened instead. Throws what the read threw (the start
+    // folder cannot be shown), or what opening the first drive threw, or
+    // EAbort when the window is closed meanwhile.
+    void showStartFolder();
 
     TDriveComboBox *DriveComboBox1 = nullptr;
     TDirectoryListBox *DirectoryListBox1 = nullptr;

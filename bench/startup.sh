@@ -19,7 +19,8 @@
 # machine's other work does not stretch). Times are medians over RUNS rounds
 # (default 31, as single start-ups scatter by a tenth on a shared machine),
 # after one round that is not counted; ratios are against the empty minimal
-# window.
+# window, and, in the text_ columns, against the window with one line of text,
+# which sets up fonts as every window that shows text does.
 set -euo pipefail
 shopt -s inherit_errexit
 
@@ -95,13 +96,17 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 base_map=$(column_of minimal 2)
 base_paint=$(column_of minimal 3)
 base_cpu=$(column_of minimal 4)
+text_map=$(column_of minimal_text 2)
+text_paint=$(column_of minimal_text 3)
 echo "start-up to the window, median of $runs rounds ($(nproc) CPUs, Xvfb)"
-printf '%-16s %9s %9s %9s %10s %12s %10s\n' program map_ms paint_ms cpu_ms map_ratio paint_ratio cpu_ratio
+printf '%-16s %9s %9s %9s %10s %12s %10s %15s %17s\n' program map_ms paint_ms cpu_ms map_ratio paint_ratio cpu_ratio \
+    text_map_ratio text_paint_ratio
 for entry in "${cases[@]}"; do
     name=${entry%%|*}
     map=$(column_of "$name" 2)
     paint=$(column_of "$name" 3)
     cpu=$(column_of "$name" 4)
-    printf '%-16s %9.1f %9.1f %9.1f %10s %12s %10s\n' "$name" "$map" "$paint" "$cpu" \
-        "$(ratio "$map" "$base_map")" "$(ratio "$paint" "$base_paint")" "$(ratio "$cpu" "$base_cpu")"
+    printf '%-16s %9.1f %9.1f %9.1f %10s %12s %10s %15s %17s\n' "$name" "$map" "$paint" "$cpu" \
+        "$(ratio "$map" "$base_map")" "$(ratio "$paint" "$base_paint")" "$(ratio "$cpu" "$base_cpu")" \
+        "$(ratio "$map" "$text_map")" "$(ratio "$paint" "$text_paint")"
 done

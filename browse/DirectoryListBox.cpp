@@ -98,7 +98,7 @@ QVariant FolderEntryModel::data(const QModelIndex &index, int role) const
     }
 }
 
-TDirectoryListBox::TDirectoryListBox(QWidget *parent) : TControl<QListView>(parent), m_directory(currentFolder())
+TDirectoryListBox::TDirectoryListBox(QWidget *parent) : TControl<QListView>(parent)
 {
     setModel(&m_model);
     setItemDelegate(new FolderEntryDelegate(m_rowHeight, this));
@@ -142,12 +142,27 @@ void TDirectoryListBox::setItemHeight(int height)
 
 void TDirectoryListBox::Loaded()
 {
+    if (m_readAhead && m_readAhead->readsCurrentFolder())
+        return;
+    // Named here, not when made: a list made for start-up never asks.
+    m_directory = currentFolder();
     std::optional<FolderVisit> visit;
     if (m_readAhead)
         visit = std::exchange(m_readAhead, nullptr)->takeSubfolders(m_directory);
     if (!visit)
         visit = startOnWorker(m_directory, {true, std::nullopt, QLocale()});
     showEntries(*visit);
+    updateLabel();
+    // The drive selector, which may have been loaded first, follows.
+    Q_EMIT directoryChanged(m_directory);
+}
+
+void TDirectoryListBox::showStartFolder()
+{
+    if (!m_readAhead || !m_readAhead->readsCurrentFolder())
+        return;
+    FolderVisit visit = std::exchange(m_readAhead, nullptr)->takeVisit(request().fileMask);
+    show(std::move(visit));
 }
 
 void TDirectoryListBox::showDirectory(const QString &folder)
@@ -179,7 +194,7 @@ void TDirectoryListBox::show(FolderVisit visit)
 {
     showEntries(visit);
     if (m_fileList)
-        m_fileList->showVisit(m_directory, visit.files ? std::move(*visit.files) : FileNameList());
+        m_fileList->showVisit(m_directory, std::move(visit.files));
     updateLabel();
     Q_EMIT directoryChanged(m_directory);
 }

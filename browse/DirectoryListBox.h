@@ -78,9 +78,19 @@ public:
     const QList<FolderEntry> &Entries() const { return m_model.entries(); }
 
     // The read-ahead that Loaded() asks for its folder's subfolders before
-    // reading them; its owner keeps it until then.
+    // reading them, or, for the current directory, that showStartFolder()
+    // shows; its owner keeps it until then.
     void askReadAhead(FolderReadAhead *readAhead) { m_readAhead = readAhead; }
+    // Shows the current directory, unless a read-ahead of the current
+    // directory leaves it to showStartFolder(); the list, its label and its
+    // file list show no folder until then.
     void Loaded() override;
+    // Shows the folder the read-ahead of the current directory reads, as
+    // showDirectory() does, once it has been read: waits for it as
+    // worker::waitFor() does. Throws what the read threw, or EAbandoned for a
+    // wait given up, with nothing shown. Does nothing without such a
+    // read-ahead, or the second time.
+    void showStartFolder();
 
 Q_SIGNALS:
     // After every change of the folder shown.

@@ -37,7 +37,7 @@ QVariant FileNameModel::data(const QModelIndex &index, int role) const
     return visibleText(m_names.at(index.row()));
 }
 
-TFileListBox::TFileListBox(QWidget *parent) : TControl<UniformRowView>(parent), m_directory(currentFolder())
+TFileListBox::TFileListBox(QWidget *parent) : TControl<UniformRowView>(parent)
 {
     setModel(&m_model);
     setItemDelegate(new FixedHeightDelegate(m_rowHeight, this));
@@ -69,13 +69,17 @@ void TFileListBox::setMask(const QString &mask)
     }
 }
 
-void TFileListBox::showVisit(const QString &folder, FileNameList names)
+void TFileListBox::showVisit(const QString &folder, std::optional<FileNameList> names)
 {
     if (sameFolder(folder, m_directory, folderCaseSensitivity(folder)))
         return;
     m_directory = folder;
-    if (m_created)
-        showNames(std::move(names));
+    if (!m_created)
+        return;
+    if (names)
+        showNames(std::move(*names));
+    else
+        readFiles();
 }
 
 VisitRequest TFileListBox::request() const
@@ -86,12 +90,21 @@ VisitRequest TFileListBox::request() const
 void TFileListBox::Loaded()
 {
     m_created = true;
+    if (m_readAhead && m_readAhead->readsCurrentFolder()) {
+        m_readAhead = nullptr;
+        return;
+    }
+    // Named here, not when made: a list made for start-up never asks.
+    if (m_directory.isEmpty())
+        m_directory = currentFolder();
     readFiles();
 }
 
 void TFileListBox::readFiles()
 {
-    if (!m_created)
+    // Before its window is made, or before start-up has shown a folder, the
+    // list has nothing to read.
+    if (!m_created || m_directory.isEmpty())
         return;
     std::optional<FileNameList> names;
     if (m_readAhead)

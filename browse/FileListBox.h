@@ -60,8 +60,9 @@ public:
 
     QString Directory() const { return m_directory; }
     // Shows names, read ahead for folder, which is already the current
-    // directory; the same folder does nothing.
-    void showVisit(const QString &folder, FileNameList names);
+    // directory, or, without them, reads its folder for itself (a wait, as a
+    // new mask is); the same folder does nothing.
+    void showVisit(const QString &folder, std::optional<FileNameList> names);
     // What a move of this list must read.
     VisitRequest request() const;
 
@@ -69,8 +70,12 @@ public:
     const FileNameList &Items() const { return m_model.names(); }
 
     // The read-ahead that the first read asks for its folder's names before
-    // reading them; its owner keeps it until then.
+    // reading them; its owner keeps it until then. One of the current
+    // directory leaves the first read to the linked folder list.
     void askReadAhead(FolderReadAhead *readAhead) { m_readAhead = readAhead; }
+    // Reads the current directory, unless a read-ahead of the current
+    // directory leaves it to the folder list; the list shows no folder until
+    // then.
     void Loaded() override;
 
 Q_SIGNALS:

@@ -117,7 +117,7 @@ void TApplication::setIcon(const QIcon &icon)
     QApplication::setWindowIcon(icon);
 }
 
-int TApplication::Run(const std::function<void()> &setUp)
+int TApplication::Run(const std::function<void()> &setUp, const std::function<void()> &shown)
 {
     try {
         setUp();
@@ -130,6 +130,16 @@ int TApplication::Run(const std::function<void()> &setUp)
     QObject::connect(m_mainForm, &TForm::closed, qApp, &QCoreApplication::quit);
     m_mainForm->show();
     m_mainForm->activateWindow();
+    if (shown) {
+        try {
+            shown();
+        } catch (const EAbort &) {
+            // The close waits in the event queue.
+        } catch (const std::exception &error) {
+            showErrorBox(error);
+            return 1;
+        }
+    }
     return QApplication::exec();
 }
 

@@ -48,10 +48,11 @@ public:
         return form;
     }
 
-    // Runs set-up (title, forms), shows the main window and runs the message
-    // loop. A failure during set-up is shown in the error box (Guard.h) and
-    // gives 1.
-    int Run(const std::function<void()> &setUp);
+    // Runs set-up (title, forms), shows the main window, runs shown, then the
+    // message loop. A failure during set-up or shown is shown in the error
+    // box (Guard.h) and gives 1; a window closed during a wait in shown
+    // (EAbort) closes once the loop runs, which then ends as after a close.
+    int Run(const std::function<void()> &setUp, const std::function<void()> &shown = {});
 
 private:
     QString m_title;

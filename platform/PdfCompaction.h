@@ -13,5 +13,6 @@
 // rewritten and that has no more than 256 glyphs takes codes of one byte, and
 // the objects go into compressed object streams. Text drawn in any other form
 // is left as it is. A PDF that cannot be read, or whose fonts are not named as
-// Qt names them, comes back unchanged.
+// Qt names them, comes back unchanged, as does every PDF when the module that
+// compacts them (PdfCompactionModule.h) cannot be loaded.
 QByteArray compactedPdf(const QByteArray &pdf);

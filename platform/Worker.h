@@ -173,6 +173,10 @@ public:
         return m_state->take();
     }
 
+    // Whether the work has ended within timeout; the thread that asks does
+    // nothing else meanwhile, so it is for before any window shows.
+    bool endedWithin(std::chrono::milliseconds timeout) { return m_state->finishedWithin(timeout); }
+
     // Gives the work up without waiting: its result will be dropped.
     void abandon()
     {

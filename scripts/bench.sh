@@ -91,3 +91,13 @@ for measure in "first frame|3|6" "window's mapping|2|5" "first frame, processor 
     row "Same, folder of $(thousands "$files") files" "$(startup "norvale_$files" "$value") ms" \
         "minimal Qt window: $(startup minimal "$value") ms" "$(startup "norvale_$files" "$ratio")"
 done
+# And against the window with one line of text, which sets up fonts as every
+# window that shows text must.
+for measure in "window's mapping|2|8" "first frame|3|9"; do
+    IFS='|' read -r what value ratio <<<"$measure"
+    row "Start-up to the $what, empty folder, against one line of text (\`startup.sh\`, Xvfb)" \
+        "$(startup norvale "$value") ms" "window with one line of text: $(startup minimal_text "$value") ms" \
+        "$(startup norvale "$ratio")"
+    row "Same, folder of $(thousands "$files") files" "$(startup "norvale_$files" "$value") ms" \
+        "window with one line of text: $(startup minimal_text "$value") ms" "$(startup "norvale_$files" "$ratio")"
+done

@@ -15,3 +15,5 @@ norvale_add_test(tst_uniformrowview SOURCES platform/tst_uniformrowview.cpp LIBS
 norvale_add_test(tst_modalfocus SOURCES platform/tst_modalfocus.cpp LIBS norvale_platform
     ENV "QT_QPA_PLATFORM=xcb" "DBUS_SESSION_BUS_ADDRESS=disabled:"
     WRAPPER xvfb-run -a -s "-screen 0 1024x768x24")
+# The printed job's compaction, from its module.
+norvale_add_test(tst_pdfcompaction SOURCES platform/tst_pdfcompaction.cpp LIBS norvale_platform)

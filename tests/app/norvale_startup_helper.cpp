@@ -22,6 +22,19 @@
 //                                         reports waiting=yes and closes the
 //                                         window with the close box. Reports
 //                                         exit=N before the program ends
+//   norvale_startup_helper startwait      the same, every box answered: reads
+//                                         lines on standard input on the
+//                                         window's thread, "ping" reporting
+//                                         pong=N, "escape" pressing Escape in
+//                                         the window, "close" closing it with
+//                                         the close box; once the busy pointer
+//                                         shows, reports busy=POINTER,STATE
+//                                         and shown=yes|no. Once the folder
+//                                         list shows a folder, reports it,
+//                                         the current directory, the first
+//                                         drive, the drive shown and the boxes
+//                                         and closes the window. Reports
+//                                         exit=N before the program ends
 //   norvale_startup_helper broken L       the layout L (a resource or a file);
 //                                         the fatal box is recorded and
 //                                         reported instead of shown
@@ -29,17 +42,20 @@
 
 #include "app/Startup.h"
 #include "app/Unit1.h"
+#include "browse/core/CurrentFolder.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/MessageBox.h"
 #include "platform/Worker.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -48,6 +64,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -144,6 +162,62 @@ void enterAndClose(TForm1 *form)
     QTest::keyClick(list, Qt::Key_Return);
 }
 
+// The window's thread answers each line of standard input as it comes.
+void answerStandardInput(TForm1 *form)
+{
+    auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
+    QObject::connect(input, &QSocketNotifier::activated, qApp, [input, form, pings = 0]() mutable {
+        char line[64] = {};
+        const ssize_t got = ::read(STDIN_FILENO, line, sizeof line - 1);
+        if (got <= 0) {
+            input->setEnabled(false);
+            return;
+        }
+        for (const QByteArray &command : QByteArray(line, got).split('\n')) {
+            if (command == "ping")
+                report("pong", QString::number(++pings));
+            else if (command == "escape")
+                QTest::keyClick(form, Qt::Key_Escape);
+            else if (command == "close")
+                form->windowHandle()->close();
+        }
+    });
+}
+
+// Reports what the window waits with once the busy pointer shows.
+void reportBusy(TForm1 *form)
+{
+    static const worker::BusyHook busy([form] {
+        const QCursor *pointer = QGuiApplication::overrideCursor();
+        const QAccessibleInterface *window = QAccessible::queryAccessibleInterface(form);
+        report("busy",
+               u"%1,%2"_s.arg(pointer && pointer->shape() == Qt::WaitCursor ? u"wait"_s : u"other"_s,
+                              window && window->state().busy ? u"busy"_s : u"idle"_s));
+        report("shown", form->isVisible() && form->windowHandle()->isExposed() ? u"yes"_s : u"no"_s);
+    });
+}
+
+// Reports the folder shown once there is one, then closes the window.
+void reportStartFolder(TForm1 *form)
+{
+    auto *poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, qApp, [poll, form] {
+        if (form->DirectoryListBox1->Directory().isEmpty())
+            return;
+        poll->stop();
+        report("directory", form->DirectoryListBox1->Directory());
+        report("fileListDirectory", form->FileListBox1->Directory());
+        report("cwd", currentFolder());
+        const QList<Volume> &drives = form->DriveComboBox1->Volumes();
+        report("firstDrive", drives.isEmpty() ? QString() : drives.first().mountPoint);
+        report("drive", form->DriveComboBox1->Drive());
+        report("boxes", QString::number(MessageBox::shownCount()));
+        report("boxText", MessageBox::lastText());
+        form->windowHandle()->close();
+    });
+    poll->start(20);
+}
+
 void reportAndClose(TForm *form)
 {
     report("title", form->windowTitle());
@@ -165,6 +239,10 @@ void reportAndClose(TForm *form)
         enterAndClose(static_cast<TForm1 *>(form));
         return;
     }
+    if (mode == u"startwait") {
+        reportStartFolder(static_cast<TForm1 *>(form));
+        return;
+    }
     if (mode == u"saveclose") {
         closeWhenBusy(static_cast<TForm1 *>(form));
         TSaveDialog::setNextAnswer(modeFile);
@@ -178,6 +256,16 @@ void reportAndClose(TForm *form)
 // waits until it is active and has given the focus away, then reports.
 void watchMainWindow()
 {
+    if (mode == u"startwait") {
+        // Before the window is built: the start folder's wait may come first.
+        QTimer::singleShot(0, qApp, [] {
+            auto *form = static_cast<TForm1 *>(Application ? Application->MainForm() : nullptr);
+            if (!form)
+                qFatal("no window to watch");
+            answerStandardInput(form);
+            reportBusy(form);
+        });
+    }
     auto *poll = new QTimer(qApp);
     QObject::connect(poll, &QTimer::timeout, qApp, [poll, tries = 0]() mutable {
         TForm *form = Application ? Application->MainForm() : nullptr;
@@ -203,6 +291,12 @@ int main(int argc, char *argv[])
         modeFile = QString::fromLocal8Bit(argv[2]);
     if (mode == u"show" || ((mode == u"shot" || mode == u"save") && argc >= 3))
         return runNorvale(argc, argv);
+    if (mode == u"startwait" && argc == 2) {
+        const MessageBox::AutoAnswer boxes(QMessageBox::Ok);
+        const int code = runNorvale(argc, argv);
+        report("exit", QString::number(code));
+        return code;
+    }
     if ((mode == u"enter" || mode == u"saveclose") && argc == 3) {
         const int code = runNorvale(argc, argv);
         report("exit", QString::number(code));
@@ -216,6 +310,9 @@ int main(int argc, char *argv[])
         report("boxText", MessageBox::lastText());
         return code;
     }
-    std::fprintf(stderr, "usage: %s show [ARG...] | shot FILE | save FILE | enter NAME | broken LAYOUT\n", argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s show [ARG...] | shot FILE | save FILE | enter NAME | saveclose FILE | startwait | broken LAYOUT\n",
+        argv[0]);
     return 2;
 }

@@ -380,6 +380,25 @@ private Q_SLOTS:
             QCOMPARE(run.report.value(u"title"_s), u"Norvale"_s);
         }
     }
+
+    // Started in a folder removed since: the window cannot show it, so the
+    // box and code 1 before any window shows.
+    void aRemovedStartFolderEndsWithCodeOne()
+    {
+        QTemporaryDir trees;
+        QVERIFY(trees.isValid());
+        const QByteArray path = QFile::encodeName(trees.filePath(u"parti"_s));
+        QCOMPARE(::mkdir(path.constData(), 0755), 0);
+        const int folder = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(folder >= 0);
+        QCOMPARE(::rmdir(path.constData()), 0);
+        const Run run = start({u"broken"_s, u":/app/Unit1.json"_s}, {}, {}, folder);
+        ::close(folder);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.report.value(u"boxes"_s), u"1"_s);
+        QCOMPARE(run.report.value(u"boxText"_s), u"Fichier introuvable."_s);
+        QVERIFY(!run.report.contains(u"title"_s));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStartup)

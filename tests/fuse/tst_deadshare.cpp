@@ -494,6 +494,86 @@ private Q_SLOTS:
         QCOMPARE(boxesShown(), 1);
     }
 
+    // Started inside a share that does not answer: the window shows at once,
+    // busy, and its thread answers while the share holds the start folder's
+    // read; Escape gives the start folder up with the box, and the first
+    // drive's root folder opens instead, the current directory with it.
+    void startingInsideADeadShareWaitsInTheWindow()
+    {
+        QVERIFY2(fs->block(u"share"_s, BlockingFs::ReadDir), qPrintable(fs->errorString()));
+        QProcess helper;
+        helper.setWorkingDirectory(fs->path(u"share"_s));
+        helper.start(QStringLiteral(NORVALE_STARTUP_HELPER), {u"startwait"_s});
+        QString output;
+        const auto waitForOutput = [&](const QString &text) {
+            QTRY_VERIFY2_WITH_TIMEOUT((output += QString::fromUtf8(helper.readAllStandardOutput())).contains(text),
+                                      qPrintable(output), BlockingFs::answerTimeoutMs);
+        };
+        waitForOutput(u"shown="_s);
+        QVERIFY2(output.contains(u"busy=wait,busy\n"_s), qPrintable(output));
+        QVERIFY2(output.contains(u"shown=yes\n"_s), qPrintable(output));
+        // The window's thread answers a probe while the read is held.
+        helper.write("ping\n");
+        waitForOutput(u"pong=1\n"_s);
+        QVERIFY2(fs->waitHeld(u"share"_s, BlockingFs::ReadDir), qPrintable(fs->errorString()));
+        QVERIFY2(!output.contains(u"directory="_s), qPrintable(output));
+
+        helper.write("escape\n");
+        waitForOutput(u"exit="_s);
+        QVERIFY2(output.contains(u"boxes=1\n"_s), qPrintable(output));
+        QVERIFY2(output.contains(u"boxText=Opération abandonnée.\n"_s), qPrintable(output));
+        QHash<QString, QString> report;
+        for (const QString &line : output.split(u'\n', Qt::SkipEmptyParts)) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq > 0)
+                report.insert(line.left(eq), line.mid(eq + 1));
+        }
+        const QString firstDrive = report.value(u"firstDrive"_s);
+        QVERIFY(!firstDrive.isEmpty());
+        QCOMPARE(report.value(u"directory"_s), firstDrive);
+        QCOMPARE(report.value(u"fileListDirectory"_s), firstDrive);
+        QCOMPARE(report.value(u"cwd"_s), firstDrive);
+        QCOMPARE(report.value(u"drive"_s), firstDrive);
+        QCOMPARE(report.value(u"exit"_s), u"0"_s);
+        // The held read keeps the process from going until the share ends.
+        fs->abort();
+        QVERIFY(helper.waitForFinished(BlockingFs::answerTimeoutMs));
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(helper.exitCode(), 0);
+    }
+
+    // Started inside a share none of whose calls on the start folder answer
+    // any more: the window's thread touches nothing of it, so the window
+    // shows and answers, and its close box ends the program.
+    void startUpLeavesTheStartFolderToItsWorker()
+    {
+        // The lookups too, once the helper has gone into the folder.
+        QVERIFY2(fs->block(u"share"_s, BlockingFs::ReadDir), qPrintable(fs->errorString()));
+        QProcess helper;
+        helper.setWorkingDirectory(fs->path(u"share"_s));
+        helper.start(QStringLiteral(NORVALE_STARTUP_HELPER), {u"startwait"_s});
+        QVERIFY(helper.waitForStarted());
+        QVERIFY2(fs->block(u"share"_s, BlockingFs::ReadDir | BlockingFs::Lookup | BlockingFs::StatFs),
+                 qPrintable(fs->errorString()));
+        QString output;
+        const auto waitForOutput = [&](const QString &text) {
+            QTRY_VERIFY2_WITH_TIMEOUT((output += QString::fromUtf8(helper.readAllStandardOutput())).contains(text),
+                                      qPrintable(output), BlockingFs::answerTimeoutMs);
+        };
+        waitForOutput(u"shown="_s);
+        QVERIFY2(output.contains(u"busy=wait,busy\n"_s), qPrintable(output));
+        QVERIFY2(output.contains(u"shown=yes\n"_s), qPrintable(output));
+        helper.write("ping\n");
+        waitForOutput(u"pong=1\n"_s);
+        helper.write("close\n");
+        waitForOutput(u"exit="_s);
+        QVERIFY2(output.contains(u"exit=0\n"_s), qPrintable(output));
+        QVERIFY2(!output.contains(u"directory="_s), qPrintable(output));
+        fs->abort();
+        QVERIFY(helper.waitForFinished(BlockingFs::answerTimeoutMs));
+        QCOMPARE(helper.exitCode(), 0);
+    }
+
     // Start-up reads the drives without touching them: a share whose every
     // call is held does not hold the window.
     void aDeadShareElsewhereDoesNotHoldStartUp()

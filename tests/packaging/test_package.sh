@@ -74,7 +74,7 @@ for size in 32 48 64 128 256; do
     fi
 done
 unexpected=$(cd "$root" && find . -type f | sort | grep -Ev \
-    '^\./usr/(bin/norvale|share/applications/norvale\.desktop|share/metainfo/[a-z.]+\.metainfo\.xml|share/man/man1/norvale\.1\.gz|share/icons/hicolor/[0-9]+x[0-9]+/apps/norvale\.png|share/doc/norvale/(copyright|changelog\.gz))$' || true)
+    '^\./usr/(bin/norvale|lib/norvale/modules/pdfcompaction\.so|share/applications/norvale\.desktop|share/metainfo/[a-z.]+\.metainfo\.xml|share/man/man1/norvale\.1\.gz|share/icons/hicolor/[0-9]+x[0-9]+/apps/norvale\.png|share/doc/norvale/(copyright|changelog\.gz))$' || true)
 [[ -z $unexpected ]] || fail "unexpected files: $unexpected"
 
 copyright=$root/usr/share/doc/norvale/copyright
