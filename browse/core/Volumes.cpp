@@ -4,12 +4,14 @@
 #include "browse/core/DirectoryStream.h"
 #include "platform/core/FileNames.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -114,16 +116,36 @@ QHash<dev_t, QString> labelsByDevice()
     return labels;
 }
 
+// A path of a device node, with the links in /dev followed, as long as it
+// stays in /dev: a mount's source may name a file on a share (an encrypted
+// vault, a disk image), which must not be looked at while the window waits.
+std::optional<QString> deviceNodePath(const QString &source)
+{
+    constexpr int maxLinks = 8;
+    QString path = QDir::cleanPath(source);
+    for (int link = 0; link <= maxLinks; ++link) {
+        if (!path.startsWith(u"/dev/"))
+            return std::nullopt;
+        const QString target = QFile::symLinkTarget(path);
+        if (target.isEmpty())
+            return path;
+        path = QDir::cleanPath(target);
+    }
+    return std::nullopt;
+}
+
 // The label of the device a mount comes from: its own device number, or for
-// a file system that shows another one (btrfs) the device it names.
+// a file system that shows another one (btrfs) the device node it names.
 QString labelOfMount(const QHash<dev_t, QString> &labels, const MountEntry &mount)
 {
     const auto own = labels.constFind(makedev(mount.major, mount.minor));
     if (own != labels.cend())
         return *own;
+    if (labels.isEmpty())
+        return {};
+    const std::optional<QString> node = deviceNodePath(mount.source);
     struct stat device;
-    if (labels.isEmpty() || !mount.source.startsWith(u'/')
-        || ::stat(encodeFileName(mount.source).constData(), &device) != 0 || !S_ISBLK(device.st_mode))
+    if (!node || ::stat(encodeFileName(*node).constData(), &device) != 0 || !S_ISBLK(device.st_mode))
         return {};
     return labels.value(device.st_rdev);
 }

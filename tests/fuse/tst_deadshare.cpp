@@ -4,8 +4,8 @@
 // wait up with a box and everything as it was, a late answer changes
 // nothing, an answer in time gives what a local folder gives, keys typed
 // meanwhile are applied after it in order, closing the window during the
-// wait ends the program with 0, and a dead share mounted elsewhere does not
-// hold start-up.
+// wait ends the program with 0, and a dead share mounted elsewhere, or a
+// mount whose source lies on one, does not hold start-up.
 
 #include "app/Unit1.h"
 #include "browse/core/CurrentFolder.h"
@@ -86,6 +86,20 @@ protected:
         return false;
     }
 };
+
+// Runs its arguments with a /dev of its own that holds /dev/disk/by-label/Root,
+// a link to a node of the root file system's device.
+const QString WithALabel = uR"(dev=$(mktemp -d)
+mount -t tmpfs -o mode=755 norvale-dev "$dev"
+cp -a --one-file-system /dev/. "$dev"/
+for sub in pts shm mqueue; do
+    if mountpoint -q "/dev/$sub"; then mount --rbind "/dev/$sub" "$dev/$sub"; fi
+done
+mkdir -p "$dev/disk/by-label"
+mknod "$dev/norvale-root" b $(stat -c '%Hd %Ld' /)
+ln -s ../../norvale-root "$dev/disk/by-label/Root"
+mount --rbind "$dev" /dev
+exec "$@")"_s;
 
 // What the user does that waits on the share.
 enum class Gesture { enterFolder, TypedMask, ChosenFilter, ChangeDrive, Save };
@@ -341,6 +355,33 @@ private Q_SLOTS:
         QVERIFY2(helper.readAllStandardOutput().contains("title=Norvale"), "the window did not show");
         QVERIFY(!fs->waitHeld(u""_s, BlockingFs::Lookup, 100));
         QVERIFY(!fs->waitHeld(u""_s, BlockingFs::StatFs, 100));
+    }
+
+    // A vault (gocryptfs, encfs, bindfs, archivemount, squashfuse) names the
+    // folder or file it comes from as its source: when that lies on a share
+    // that does not answer, start-up must not look at it.
+    void aMountFromADeadShareDoesNotHoldStartUp()
+    {
+        BlockingFs vault;
+        QVERIFY2(vault.mount({u"notes.txt"_s}, {fs->path(u"vault"_s), u"gocryptfs"_s}),
+                 qPrintable(vault.errorString()));
+        QVERIFY2(fs->block(u"vault"_s, BlockingFs::ReadDir | BlockingFs::Lookup | BlockingFs::StatFs),
+                 qPrintable(fs->errorString()));
+        QVERIFY2(fs->block(u""_s, BlockingFs::ReadDir | BlockingFs::Lookup | BlockingFs::StatFs),
+                 qPrintable(fs->errorString()));
+        // Labels are looked up only when the machine has some: the helper
+        // runs in a mount namespace of its own whose /dev has one, as udev
+        // makes them.
+        QProcess helper;
+        helper.setWorkingDirectory(local->path());
+        helper.start(u"unshare"_s,
+                     {u"--mount"_s, u"--propagation"_s, u"private"_s, u"sh"_s, u"-ec"_s, WithALabel, u"sh"_s,
+                      QStringLiteral(NORVALE_STARTUP_HELPER), u"show"_s});
+        QVERIFY(helper.waitForFinished(BlockingFs::answerTimeoutMs));
+        QVERIFY2(helper.exitCode() == 0, helper.readAllStandardError().constData());
+        QVERIFY2(helper.readAllStandardOutput().contains("title=Norvale"), "the window did not show");
+        QVERIFY(!fs->waitHeld(u"vault"_s, BlockingFs::Lookup, 100));
+        QVERIFY(!fs->waitHeld(u""_s, BlockingFs::Lookup, 100));
     }
 };
 
