@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QSocketNotifier>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -141,6 +143,42 @@ void TDriveComboBox::readDesktopDrivesLater()
     }).detach();
 }
 
+QString TDriveComboBox::closedText() const
+{
+    if (currentIndex() < 0)
+        return {};
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    int width = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this).width();
+    // The style draws the picture, then a gap, then the text.
+    constexpr int pictureGap = 4;
+    if (!option.currentIcon.isNull())
+        width -= option.iconSize.width() + pictureGap;
+    QStringList entries;
+    for (int i = 0; i < count(); ++i)
+        entries.append(itemText(i));
+    const QFontMetrics metrics = fontMetrics();
+    return closedEntryText(entries, currentIndex(), width,
+                           [&metrics](const QString &text) { return metrics.horizontalAdvance(text); });
+}
+
+void TDriveComboBox::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.currentText = closedText();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+void TDriveComboBox::dropGoneDriveLater()
+{
+    // Once the change has ended: a drive given up shows the gone one again.
+    QTimer::singleShot(0, this, [this] { guardAction([this] { refresh(); }); });
+}
+
 void TDriveComboBox::hidePopup()
 {
     TControl<QComboBox>::hidePopup();
@@ -189,6 +227,8 @@ void TDriveComboBox::chooseDrive(int index)
     if (mountPoint == m_drive)
         return;
     const QString previousDrive = std::exchange(m_drive, mountPoint);
+    if (m_keptGone)
+        dropGoneDriveLater();
     selectSilently(int(index));
     if (!m_dirList)
         return;
@@ -222,7 +262,7 @@ void TDriveComboBox::followFolder(const QString &folder)
     const qsizetype index = driveOfFolder(m_volumes, folder);
     // A drive kept only while it was the one chosen leaves the list.
     if (m_keptGone && (index < 0 || m_volumes.at(index).mountPoint != m_drive))
-        QTimer::singleShot(0, this, [this] { guardAction([this] { refresh(); }); });
+        dropGoneDriveLater();
     if (index < 0) {
         m_drive.clear();
         selectSilently(-1);

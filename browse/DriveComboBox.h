@@ -45,8 +45,16 @@ public:
 
     const QList<Volume> &Volumes() const { return m_volumes; }
 
+    // What the closed selector shows of the drive shown: its entry,
+    // shortened to the box so that it stays told apart from the others
+    // (closedEntryText); the opened list shows every entry whole.
+    QString closedText() const;
+
     void Loaded() override;
     void hidePopup() override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void followFolder(const QString &folder);
@@ -56,6 +64,7 @@ private:
     void refresh();
     void watchMountTable();
     void readDesktopDrivesLater();
+    void dropGoneDriveLater();
 
     QList<Volume> m_volumes;
     DesktopDrives m_desktop;

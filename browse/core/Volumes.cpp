@@ -500,6 +500,63 @@ QString driveEntryText(const Volume &volume)
     return text.isEmpty() ? volume.mountPoint : volume.mountPoint + u' ' + text;
 }
 
+QString closedEntryText(const QStringList &entries, qsizetype index, int width,
+                        const std::function<int(const QString &)> &measure)
+{
+    const QString &text = entries.at(index);
+    if (measure(text) <= width)
+        return text;
+    const QString ellipsis(u'…');
+    const qsizetype size = text.size();
+    // The first position from which text, after head and an ellipsis, fits;
+    // size when none does.
+    const auto fittingEnd = [&](const QString &head, qsizetype from) {
+        for (qsizetype start = from; start < size; ++start) {
+            if (!text[start].isLowSurrogate() && measure(head + ellipsis + text.mid(start)) <= width)
+                return start;
+        }
+        return size;
+    };
+    const qsizetype end = fittingEnd(QString(), 1);
+
+    // An entry whose end the kept part matches differs before it: the start
+    // is kept up to the end of the folder or word where they part.
+    qsizetype keptStart = 0;
+    for (qsizetype j = 0; j < entries.size(); ++j) {
+        const QString &other = entries.at(j);
+        if (j == index || other == text)
+            continue;
+        const qsizetype shortest = std::min(size, other.size());
+        qsizetype prefix = 0;
+        while (prefix < shortest && text[prefix] == other[prefix])
+            ++prefix;
+        qsizetype suffix = 0;
+        while (suffix < shortest - prefix && text[size - 1 - suffix] == other[other.size() - 1 - suffix])
+            ++suffix;
+        if (end < size - suffix)
+            continue;
+        qsizetype wordEnd = prefix + 1;
+        while (wordEnd < size && text[wordEnd] != u'/' && text[wordEnd] != u' ')
+            ++wordEnd;
+        keptStart = std::max(keptStart, std::min(wordEnd, size));
+    }
+    if (keptStart == 0)
+        return ellipsis + text.mid(end);
+
+    const QString head = text.left(keptStart);
+    if (measure(head + ellipsis) <= width) {
+        const qsizetype tail = fittingEnd(head, keptStart);
+        return head + ellipsis + text.mid(tail);
+    }
+    // The part that differs is wider than the box: its end stays visible.
+    for (qsizetype start = 1; start < keptStart; ++start) {
+        const QString shown = ellipsis + text.mid(start, keptStart - start) + ellipsis;
+        if (!text[start].isLowSurrogate() && measure(shown) <= width)
+            return shown;
+    }
+    return ellipsis + text.mid(end);
+}
+
 bool isStillMounted(QByteArrayView mountInfo, const Volume &volume)
 {
     if (volume.desktopShare)

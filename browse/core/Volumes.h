@@ -170,6 +170,16 @@ QString driveVolumeText(const Volume &volume);
 // driveVolumeText unless that is empty.
 QString driveEntryText(const Volume &volume);
 
+// The entry at index of entries as the closed selector shows it in width
+// pixels (measure gives a text's width): whole when it fits; else shortened
+// with "…" so that it stays told apart from every other entry. The start
+// goes first, which keeps the label or share and the end of the mount point;
+// when the entries differ only before the part kept, the start is kept up to
+// the end of the first word or folder that differs, and the middle goes.
+// When even that does not fit, the end of the entry stays visible.
+QString closedEntryText(const QStringList &entries, qsizetype index, int width,
+                        const std::function<int(const QString &)> &measure);
+
 // Whether the volume is still mounted where it was, as a mountinfo text
 // says: a mount on its mount point, or for a desktop share, the gvfs mount
 // that holds its folder.

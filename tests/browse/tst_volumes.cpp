@@ -446,6 +446,56 @@ private Q_SLOTS:
         QCOMPARE(driveEntryText(volume), text);
     }
 
+    // The closed selector, one pixel a character: every two entries stay
+    // told apart, the label or share kept before the start of a mount point.
+    void closedEntry_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QStringList>("shown");
+
+        const QStringList sticks{u"/run/media/jean-pierre/Photos"_s, u"/run/media/jean-pierre/Musique"_s};
+        QTest::newRow("fits") << QStringList{u"/ [système]"_s, u"/home []"_s} << 15
+                              << QStringList{u"/ [système]"_s, u"/home []"_s};
+        QTest::newRow("two sticks: the start goes")
+            << sticks << 15 << QStringList{u"…-pierre/Photos"_s, u"…pierre/Musique"_s};
+        QTest::newRow("a stick and a disc: the label stays")
+            << QStringList{u"/run/media/jean-pierre/PHOTOS"_s, u"/run/media/jean-pierre/DVD_2001 [dvd_2001]"_s} << 15
+            << QStringList{u"…-pierre/PHOTOS"_s, u"…001 [dvd_2001]"_s};
+        QTest::newRow("a share stays") << QStringList{u"/home/jean-pierre/mnt/docs //fileserver/Docs"_s,
+                                                      u"/home/jean-pierre/mnt/photos //fileserver/Photos"_s}
+                                       << 20 << QStringList{u"…s //fileserver/Docs"_s, u"…//fileserver/Photos"_s};
+        QTest::newRow("entries that differ at their start")
+            << QStringList{u"/media/jean-pierre/KEY"_s, u"/run/media/jean-pierre/KEY"_s} << 15
+            << QStringList{u"/media…erre/KEY"_s, u"/run…pierre/KEY"_s};
+        QTest::newRow("a share wider than the box: its end")
+            << QStringList{u"/ []"_s, u"/mnt/a //srv/a-very-long-share-name"_s} << 15
+            << QStringList{u"/ []"_s, u"…ong-share-name"_s};
+        QTest::newRow("shares that part early: the start that differs stays")
+            << QStringList{u"/mnt/a //srv/a-very-long-share-name"_s, u"/mnt/b //srv/another-long-share-name"_s} << 15
+            << QStringList{u"/mnt/a…are-name"_s, u"/mnt/b…are-name"_s};
+        QTest::newRow("the start that differs wider than the box: its end")
+            << QStringList{u"/aaaaaaaaaaaaaaaaaaaa1 [same-label]"_s, u"/aaaaaaaaaaaaaaaaaaaa2 [same-label]"_s} << 10
+            << QStringList{u"…aaaaaaa1…"_s, u"…aaaaaaa2…"_s};
+        QTest::newRow("a long end that differs")
+            << QStringList{u"/aaaaaaaaaaaaaaaaaaaa1/x"_s, u"/aaaaaaaaaaaaaaaaaaaa2/x"_s} << 10
+            << QStringList{u"…aaaaaa1/x"_s, u"…aaaaaa2/x"_s};
+    }
+
+    void closedEntry()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(int, width);
+        QFETCH(QStringList, shown);
+        const auto measure = [](const QString &text) { return int(text.size()); };
+        QStringList texts;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            texts.append(closedEntryText(entries, i, width, measure));
+            QVERIFY2(measure(texts.last()) <= width, qPrintable(texts.last()));
+        }
+        QCOMPARE(texts, shown);
+    }
+
     // The drive of a folder is the drive of the mount that holds it; a folder
     // on a mount that is not a drive has none.
     void driveOfFolderCases_data()
