@@ -5,7 +5,8 @@
 // nothing, an answer in time gives what a local folder gives, keys typed
 // meanwhile are applied after it in order, closing the window during the
 // wait ends the program with 0, and a dead share mounted elsewhere, or a
-// mount whose source lies on one, does not hold start-up.
+// mount whose source lies on one, does not hold start-up; a gvfs share is a
+// network drive, and one that does not answer does not hold the list.
 
 #include "app/Unit1.h"
 #include "browse/core/CurrentFolder.h"
@@ -382,6 +383,51 @@ private Q_SLOTS:
         QVERIFY2(helper.readAllStandardOutput().contains("title=Norvale"), "the window did not show");
         QVERIFY(!fs->waitHeld(u"vault"_s, BlockingFs::Lookup, 100));
         QVERIFY(!fs->waitHeld(u""_s, BlockingFs::Lookup, 100));
+    }
+
+    // gvfs's FUSE mount, as the test file system stands for it: a folder
+    // for each share, named after its server and share. A start folder
+    // inside a share gets that share as its drive once the shares are read,
+    // and choosing the drive opens the share.
+    void aGvfsShareIsANetworkDrive()
+    {
+        const QString name = u"smb-share:server=FileServer,share=Docs"_s;
+        BlockingFs gvfs;
+        QVERIFY2(gvfs.mount({name + u"/Reports/"_s, name + u"/a.txt"_s}, {u"gvfsd-fuse"_s, u"gvfsd-fuse"_s}),
+                 qPrintable(gvfs.errorString()));
+        const QString share = gvfs.path(name);
+        openWindow(gvfs.path(name + u"/Reports"_s));
+        QTRY_VERIFY(driveOf(share) >= 0);
+        QTRY_COMPARE(form->DriveComboBox1->currentIndex(), driveOf(share));
+        QCOMPARE(form->DriveComboBox1->Drive(), share);
+        QCOMPARE(form->DriveComboBox1->itemText(driveOf(share)), share + u" //fileserver/Docs"_s);
+        QCOMPARE(form->DriveComboBox1->Volumes()[driveOf(share)].kind, DriveKind::Network);
+        QCOMPARE(driveOf(gvfs.mountPoint()), -1);
+
+        form->DriveComboBox1->setCurrentIndex(0);
+        QCOMPARE(form->DirectoryListBox1->Directory(), u"/"_s);
+        form->DriveComboBox1->setCurrentIndex(driveOf(share));
+        QCOMPARE(form->DirectoryListBox1->Directory(), gvfs.path(name + u"/Reports"_s));
+        QCOMPARE(currentFolder(), gvfs.path(name + u"/Reports"_s));
+        QCOMPARE(boxesShown(), 0);
+    }
+
+    // A gvfs share that does not answer: the window opens at once, the list
+    // names it from the gvfs folder's entries without looking it up.
+    void aDeadGvfsShareDoesNotHoldTheList()
+    {
+        const QString name = u"sftp:host=box,user=ann"_s;
+        BlockingFs gvfs;
+        QVERIFY2(gvfs.mount({name + u"/notes.txt"_s}, {u"gvfsd-fuse"_s, u"gvfsd-fuse"_s}),
+                 qPrintable(gvfs.errorString()));
+        QVERIFY2(gvfs.block(name, BlockingFs::ReadDir | BlockingFs::Lookup | BlockingFs::StatFs),
+                 qPrintable(gvfs.errorString()));
+        openWindow(local->path());
+        QTRY_VERIFY(driveOf(gvfs.path(name)) >= 0);
+        QCOMPARE(form->DriveComboBox1->itemText(driveOf(gvfs.path(name))), gvfs.path(name) + u" ann@box:/"_s);
+        QVERIFY(!gvfs.waitHeld(name, BlockingFs::Lookup, 100));
+        QVERIFY(!gvfs.waitHeld(name, BlockingFs::ReadDir, 100));
+        QCOMPARE(form->DirectoryListBox1->Directory(), local->path());
     }
 };
 
