@@ -56,6 +56,9 @@ packages=(
     gvfs-fuse
     gvfs-backends
     samba
+    # sshfs to a local sshd.
+    sshfs
+    openssh-server
 )
 
 missing=()
