@@ -14,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Worker.h"
 #include "tests/support/BlockingFs.h"
+#include "tests/support/PrivateMounts.h"
 #include "tests/support/WindowFixture.h"
 
 #include <QAbstractItemView>
@@ -31,6 +32,10 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Before QApplication starts its threads: the window's drive list follows the
+// mount table, and Shown holds a drive's index.
+[[maybe_unused]] const bool OwnMountTable = enterPrivateMountNamespace();
 
 // What the window and the process show of the folder they are in.
 struct Shown
