@@ -601,7 +601,19 @@ qsizetype driveOfFolder(const QList<Volume> &drives, const QString &folder)
     return driveOfFolder(drives, thisMachineMountInfo(), folder);
 }
 
+Qt::CaseSensitivity folderCaseSensitivity(QByteArrayView mountInfo, const QString &folder)
+{
+    const MountEntry mount = mountOfFolder(mountInfo, folder);
+    if (mount.fsType == "fuse.gvfsd-fuse" && folder.size() > mount.mountPoint.size() + 1) {
+        // The share's folder name says what serves it.
+        const QString below = folder.mid(mount.mountPoint.size() + 1);
+        if (const std::optional<Volume> share = gvfsShare(mount.mountPoint, below.section(u'/', 0, 0)))
+            return share->caseSensitivity;
+    }
+    return fileSystemCaseSensitivity(mount.fsType);
+}
+
 Qt::CaseSensitivity folderCaseSensitivity(const QString &folder)
 {
-    return fileSystemCaseSensitivity(mountOfFolder(thisMachineMountInfo(), folder).fsType);
+    return folderCaseSensitivity(thisMachineMountInfo(), folder);
 }

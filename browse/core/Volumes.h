@@ -200,5 +200,10 @@ qsizetype driveOfFolder(const QList<Volume> &drives, QByteArrayView mountInfo, c
 // The same with this machine's mounts as they are now.
 qsizetype driveOfFolder(const QList<Volume> &drives, const QString &folder);
 
-// The case sensitivity of the volume that holds folder now.
+// The case sensitivity of the volume that holds folder in a mountinfo text:
+// its file system's, or for a folder inside a gvfs share, the share's (SMB
+// shares are case-blind).
+Qt::CaseSensitivity folderCaseSensitivity(QByteArrayView mountInfo, const QString &folder);
+
+// The same with this machine's mounts as they are now.
 Qt::CaseSensitivity folderCaseSensitivity(const QString &folder);

@@ -677,6 +677,12 @@ private Q_SLOTS:
         QCOMPARE(driveOf(gvfs + u"/sftp:host=other"_s), QString());
         QCOMPARE(driveOf(gvfs), QString());
 
+        // An SMB share is case-blind, whatever gvfs's own mount is.
+        QCOMPARE(folderCaseSensitivity(gnomeMountInfo, gvfs + u"/smb-share:server=srv,share=docs/Reports"_s),
+                 Qt::CaseInsensitive);
+        QCOMPARE(folderCaseSensitivity(gnomeMountInfo, gvfs + u"/sftp:host=box,user=ann/x"_s), Qt::CaseSensitive);
+        QCOMPARE(folderCaseSensitivity(gnomeMountInfo, gvfs), Qt::CaseSensitive);
+
         QVERIFY(isStillMounted(gnomeMountInfo, shares[0]));
         QVERIFY(!isStillMounted("22 1 259:2 / / rw - btrfs /dev/nvme0n1p2 rw\n", shares[0]));
     }
