@@ -6,7 +6,11 @@
 // - the drive list from a mountinfo of 20,000 mounts, as container hosts
 //   have, against reading the same text's lines alone, and against a
 //   mountinfo of 2,000 mounts: a tenfold text should take about as much
-//   longer as reading its lines does.
+//   longer as reading its lines does;
+// - the closed drive selector's text for the last of those drives, shortened
+//   to the box so that it stays told apart from every other, against
+//   measuring that entry once (the selector works it out at each paint), in
+//   a box narrower than the entry.
 //
 //   bench_browse [runs]
 //
@@ -19,6 +23,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
@@ -89,5 +94,18 @@ int main(int argc, char *argv[])
                 "list_2000_seconds=%.5f growth_for_10x=%.1f parse_growth_for_10x=%.1f\n",
                 static_cast<long long>(drives), bigList, parse, bigList / parse, smallList, bigList / smallList,
                 parse / smallParse);
+
+    QStringList entries;
+    for (const Volume &volume : volumesFromMountInfo(big, probe))
+        entries.append(driveEntryText(volume));
+    const qsizetype last = entries.size() - 1;
+    QString closed;
+    const double entryOnce = bestOf(runs, [&] { measure(entries[last]); });
+    measured = 0;
+    const double closedText = bestOf(runs, [&] { closed = closedEntryText(entries, last, 60, measure); });
+    std::printf("closed entries=%lld result=%s measures_per_call=%d closed_seconds=%.6f measure_once_seconds=%.6f "
+                "ratio=%.1f\n",
+                static_cast<long long>(entries.size()), qPrintable(closed), measured / runs, closedText, entryOnce,
+                closedText / entryOnce);
     return 0;
 }

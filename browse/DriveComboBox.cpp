@@ -10,8 +10,24 @@
 #include "platform/core/FileNames.h"
 #include "platform/Guard.h"
 #include "platform/ScreenScale.h"
+#include "platform/Worker.h"
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QScopedValueRollback>
+#include <QSocketNotifier>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -48,6 +64,13 @@ TDriveComboBox::TDriveComboBox(QWidget *parent) : TControl<QComboBox>(parent)
     });
 }
 
+TDriveComboBox::~TDriveComboBox()
+{
+    delete m_mountTable;
+    if (m_mountTableFd >= 0)
+        ::close(m_mountTableFd);
+}
+
 QObject *TDriveComboBox::DirList() const
 {
     return m_dirList;
@@ -67,24 +90,145 @@ void TDriveComboBox::setDirList(QObject *list)
 
 void TDriveComboBox::Loaded()
 {
-    // Built once: drives mounted later are not added.
-    m_volumes = readVolumes();
-    m_silent = true;
+    // At start-up the window's thread reads /proc, /sys and /dev only.
+    showVolumes(readVolumes());
+    followFolder(m_dirList ? m_dirList->Directory() : currentFolder());
+    watchMountTable();
+    QTimer::singleShot(0, this, [this] { readDesktopDrivesLater(); });
+}
+
+void TDriveComboBox::showVolumes(const QList<Volume> &volumes)
+{
+    const QScopedValueRollback<bool> silent(m_silent, true);
+    m_volumes = volumes;
     clear();
     for (const Volume &volume : std::as_const(m_volumes))
         addItem(listPicture(pictureName(volume.kind)), visibleText(driveEntryText(volume)));
-    m_silent = false;
-    followFolder(m_dirList ? m_dirList->Directory() : currentFolder());
+}
+
+void TDriveComboBox::watchMountTable()
+{
+    if (m_mountTable)
+        return;
+    m_mountTableFd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (m_mountTableFd < 0)
+        return;
+    // The kernel marks the file with POLLPRI after each mount and unmount.
+    m_mountTable = new QSocketNotifier(m_mountTableFd, QSocketNotifier::Exception, this);
+    connectGuarded(m_mountTable, &QSocketNotifier::activated, this, [this] {
+        refresh();
+        readDesktopDrivesLater();
+    });
+}
+
+void TDriveComboBox::readDesktopDrivesLater()
+{
+    const int read = ++m_desktopReads;
+    QPointer<TDriveComboBox> self(this);
+    // A gvfs mount that does not answer keeps this thread, never the window.
+    std::thread([self, read, mountInfo = thisMachineMountInfo(), running = std::make_unique<worker::Running>()] {
+        DesktopDrives desktop = readDesktopDrives(mountInfo);
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!application)
+            return;
+        QMetaObject::invokeMethod(
+            application,
+            [self, read, desktop = std::move(desktop)] {
+                if (!self || read != self->m_desktopReads || desktop == self->m_desktop)
+                    return;
+                self->m_desktop = desktop;
+                guardAction([&self] { self->refresh(); });
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+QString TDriveComboBox::closedText() const
+{
+    if (currentIndex() < 0)
+        return {};
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    int width = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this).width();
+    // The style draws the picture, then a gap, then the text.
+    constexpr int pictureGap = 4;
+    if (!option.currentIcon.isNull())
+        width -= option.iconSize.width() + pictureGap;
+    QStringList entries;
+    for (int i = 0; i < count(); ++i)
+        entries.append(itemText(i));
+    const QFontMetrics metrics = fontMetrics();
+    return closedEntryText(entries, currentIndex(), width,
+                           [&metrics](const QString &text) { return metrics.horizontalAdvance(text); });
+}
+
+void TDriveComboBox::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.currentText = closedText();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+void TDriveComboBox::dropGoneDriveLater()
+{
+    // Once the change has ended: a drive given up shows the gone one again.
+    QTimer::singleShot(0, this, [this] { guardAction([this] { refresh(); }); });
+}
+
+void TDriveComboBox::hidePopup()
+{
+    TControl<QComboBox>::hidePopup();
+    // After the entry clicked has been chosen.
+    if (m_refreshPending)
+        QTimer::singleShot(0, this, [this] { guardAction([this] { refresh(); }); });
+}
+
+void TDriveComboBox::refresh()
+{
+    // The rows of the opened list stay under the pointer.
+    if (view()->isVisible()) {
+        m_refreshPending = true;
+        return;
+    }
+    m_refreshPending = false;
+    QList<Volume> volumes = readVolumes(thisMachineMountInfo(), m_desktop);
+    const auto isChosen = [this](const Volume &volume) { return volume.mountPoint == m_drive; };
+    m_keptGone = false;
+    if (!m_drive.isEmpty() && std::none_of(volumes.cbegin(), volumes.cend(), isChosen)) {
+        const auto chosen = std::find_if(m_volumes.cbegin(), m_volumes.cend(), isChosen);
+        if (chosen != m_volumes.cend()) {
+            volumes = withDesktopShares(volumes, {*chosen});
+            m_keptGone = true;
+        }
+    }
+    if (volumes == m_volumes)
+        return;
+    showVolumes(volumes);
+    const auto shown = std::find_if(m_volumes.cbegin(), m_volumes.cend(), isChosen);
+    const int index = shown == m_volumes.cend() ? -1 : int(shown - m_volumes.cbegin());
+    if (index >= 0 || !m_dirList) {
+        describeEntries();
+        selectSilently(index);
+    } else {
+        // A start folder inside a share has its drive once the share is known.
+        followFolder(m_dirList->Directory());
+    }
 }
 
 void TDriveComboBox::chooseDrive(int index)
 {
     if (index < 0 || index >= m_volumes.size())
         return;
-    const QString mountPoint = m_volumes[index].mountPoint;
+    const QString mountPoint = m_volumes.at(index).mountPoint;
     if (mountPoint == m_drive)
         return;
     const QString previousDrive = std::exchange(m_drive, mountPoint);
+    if (m_keptGone)
+        dropGoneDriveLater();
     selectSilently(int(index));
     if (!m_dirList)
         return;
@@ -94,8 +238,11 @@ void TDriveComboBox::chooseDrive(int index)
     // takes its place.
     const QString remembered = m_lastFolder.take(mountPoint);
     try {
-        m_dirList->enter([target = remembered.isEmpty() ? mountPoint : remembered, mountPoint] {
-            return openDrive(target, mountPoint);
+        m_dirList->enter([target = remembered.isEmpty() ? mountPoint : remembered, volume = m_volumes.at(index)] {
+            // Its mount folder may still be there, empty.
+            if (!isStillMounted(thisMachineMountInfo(), volume))
+                throw EInOutError::fromErrno(ENOENT);
+            return openDrive(target, volume.mountPoint);
         });
     } catch (const EAbandoned &) {
         // Given up: the selector shows the drive it showed before.
@@ -113,12 +260,15 @@ void TDriveComboBox::chooseDrive(int index)
 void TDriveComboBox::followFolder(const QString &folder)
 {
     const qsizetype index = driveOfFolder(m_volumes, folder);
+    // A drive kept only while it was the one chosen leaves the list.
+    if (m_keptGone && (index < 0 || m_volumes.at(index).mountPoint != m_drive))
+        dropGoneDriveLater();
     if (index < 0) {
         m_drive.clear();
         selectSilently(-1);
         return;
     }
-    m_drive = m_volumes[index].mountPoint;
+    m_drive = m_volumes.at(index).mountPoint;
     m_lastFolder.insert(m_drive, folder);
     describeEntries();
     selectSilently(int(index));
@@ -128,7 +278,7 @@ void TDriveComboBox::describeEntries()
 {
     // A screen reader reads out with each drive the folder choosing it opens.
     for (qsizetype i = 0; i < m_volumes.size(); ++i) {
-        const QString &mountPoint = m_volumes[i].mountPoint;
+        const QString &mountPoint = m_volumes.at(i).mountPoint;
         setItemData(int(i), visibleText(displayName(m_lastFolder.value(mountPoint, mountPoint))),
                     Qt::AccessibleDescriptionRole);
     }
@@ -136,7 +286,6 @@ void TDriveComboBox::describeEntries()
 
 void TDriveComboBox::selectSilently(int index)
 {
-    m_silent = true;
+    const QScopedValueRollback<bool> silent(m_silent, true);
     setCurrentIndex(index);
-    m_silent = false;
 }

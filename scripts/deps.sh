@@ -50,6 +50,15 @@ packages=(
     pkgconf
     libqpdf-dev
     clang-format
+    # A real gvfs share in the drive tests: gvfsd, gvfsd-fuse, its SMB
+    # backend, and a Samba server on loopback.
+    gvfs-daemons
+    gvfs-fuse
+    gvfs-backends
+    samba
+    # sshfs to a local sshd.
+    sshfs
+    openssh-server
 )
 
 missing=()

@@ -14,6 +14,7 @@
 #include "platform/ScreenScale.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/DeepTree.h"
+#include "tests/support/PrivateMounts.h"
 #include "tests/support/ReachableProgram.h"
 #include "tests/support/WindowFixture.h"
 
@@ -42,6 +43,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Before QApplication starts its threads.
+[[maybe_unused]] const bool OwnMountTable = enterPrivateMountNamespace();
 
 // A RAM disk mounted on a folder for the length of a test.
 class RamDisk
@@ -832,6 +836,93 @@ private Q_SLOTS:
 
     // A drive whose mount point is gone: the selector shows the chosen drive,
     // all else stays; choosing it again does nothing, another drive is needed.
+    // The closed selector tells two drives apart whose mount points differ
+    // at their end only: the start of the mount point goes, the end and the
+    // label stay; the opened list shows each entry whole.
+    void closedSelectorTellsDrivesApart()
+    {
+        const QString summer = path(u"jean-pierre/Photos de vacances, été 2023"_s);
+        const QString winter = path(u"jean-pierre/Photos de vacances, hiver 2024"_s);
+        QVERIFY(QDir().mkpath(summer) && QDir().mkpath(winter));
+        RamDisk one(summer);
+        RamDisk two(winter);
+        if (!one.mounted() || !two.mounted())
+            QSKIP("cannot mount a RAM disk here");
+        openWindow(summer);
+        TDriveComboBox *combo = form->DriveComboBox1;
+        const QString summerShown = combo->closedText();
+        chooseDrive(driveIndex(winter));
+        verifyShows(winter);
+        const QString winterShown = combo->closedText();
+
+        QVERIFY2(summerShown != winterShown, qPrintable(summerShown));
+        QVERIFY2(summerShown.endsWith(u"été 2023 []"_s), qPrintable(summerShown));
+        QVERIFY2(winterShown.endsWith(u"hiver 2024 []"_s), qPrintable(winterShown));
+        const QFontMetrics metrics(combo->font());
+        for (const QString &shown : {summerShown, winterShown})
+            QVERIFY2(metrics.horizontalAdvance(shown) < combo->width(), qPrintable(shown));
+        QCOMPARE(combo->itemText(driveIndex(summer)), summer + u" []"_s);
+        QCOMPARE(combo->itemText(driveIndex(winter)), winter + u" []"_s);
+    }
+
+    // A stick mounted while the window runs joins the list, and leaves it
+    // when unmounted; the drive shown stays the one chosen.
+    void followsTheMountTable()
+    {
+        const QString stick = path(u"stick"_s);
+        QVERIFY(QDir(root).mkdir(u"stick"_s));
+        openWindow(root);
+        const QString shownDrive = form->DriveComboBox1->Drive();
+        QCOMPARE(driveIndex(stick), -1);
+        {
+            RamDisk disk(stick);
+            if (!disk.mounted())
+                QSKIP("cannot mount a RAM disk here");
+            QTRY_VERIFY(driveIndex(stick) >= 0);
+            QCOMPARE(form->DriveComboBox1->itemText(driveIndex(stick)), stick + u" []"_s);
+            QCOMPARE(form->DriveComboBox1->Drive(), shownDrive);
+            verifyShows(root);
+        }
+        QTRY_COMPARE(driveIndex(stick), -1);
+        QCOMPARE(form->DriveComboBox1->Drive(), shownDrive);
+        verifyShows(root);
+        QCOMPARE(boxesShown(), 0);
+    }
+
+    // Unmounted while the opened list shows it, its empty folder still
+    // there: chosen, it gives the box of a drive whose mount point is gone,
+    // and the window stays where it was.
+    void driveUnmountedJustBeforeItIsChosen()
+    {
+        const QString stick = path(u"stick"_s);
+        QVERIFY(QDir(root).mkdir(u"stick"_s));
+        openWindow(root);
+        std::optional<RamDisk> disk(std::in_place, stick);
+        if (!disk->mounted())
+            QSKIP("cannot mount a RAM disk here");
+        QTRY_VERIFY(driveIndex(stick) >= 0);
+        const int gone = driveIndex(stick);
+        QAbstractItemView *popup = openDriveList();
+        QVERIFY(popup);
+        disk.reset();
+        QTest::qWait(100);
+        QCOMPARE(driveIndex(stick), gone);
+        QTest::mouseMove(popup->viewport(), entryCentreIn(popup, gone));
+        QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, entryCentreIn(popup, gone));
+        QTRY_VERIFY(!popup->isVisible());
+        QCOMPARE(boxesShown(), 1);
+        QCOMPARE(MessageBox::lastText(), u"Fichier introuvable."_s);
+        QCOMPARE(form->DriveComboBox1->Drive(), stick);
+        QCOMPARE(form->DirectoryListBox1->Directory(), root);
+        QCOMPARE(QDir::currentPath(), root);
+        QCOMPARE(reads, 0);
+
+        // Another drive chosen, the one gone leaves the list.
+        chooseDrive(expectedDrive(root));
+        verifyShows(root);
+        QTRY_COMPARE(driveIndex(stick), -1);
+    }
+
     void driveWhoseMountPointIsGone()
     {
         QVERIFY(QDir(root).mkdir(u"gone"_s));

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(DriveKind)
@@ -59,6 +62,49 @@ const char containerMountInfo[] =
 610 600 254:1 /var/lib/docker/containers/abc/hosts /etc/hosts rw,relatime - ext4 /dev/vda1 rw
 611 600 0:60 / /run/secrets/kubernetes.io/serviceaccount ro,relatime - tmpfs tmpfs rw,size=1024k
 612 600 254:1 /srv/work /work rw,relatime - ext4 /dev/vda1 rw
+)";
+
+// A GNOME desktop of today: a stick under /run/media, gvfs, rootless podman,
+// a virtual machine's shares, automount points, network clients on FUSE.
+const char gnomeMountInfo[] = R"(22 1 259:2 / / rw,relatime shared:1 - btrfs /dev/nvme0n1p2 rw,ssd,subvol=/root
+23 22 259:2 /home /home rw,relatime shared:2 - btrfs /dev/nvme0n1p2 rw,ssd,subvol=/home
+24 22 0:21 / /proc rw,nosuid,nodev,noexec,relatime shared:12 - proc proc rw
+25 22 0:25 / /run rw,nosuid,nodev shared:5 - tmpfs tmpfs rw,size=3200000k,mode=755
+26 24 0:40 / /proc/sys/fs/binfmt_misc rw,relatime shared:30 - autofs systemd-1 rw,fd=30,pgrp=1,direct
+27 22 0:41 / /mnt/archive rw,relatime shared:31 - autofs systemd-1 rw,fd=41,pgrp=1,direct
+28 22 0:42 / /mnt/projects rw,relatime shared:32 - autofs systemd-1 rw,fd=42,pgrp=1,direct
+29 28 0:43 / /mnt/projects rw,relatime shared:33 - nfs4 Filer:/export/Projects rw,vers=4.2
+30 22 0:44 / /net rw,relatime shared:34 - autofs /etc/auto.net rw,fd=7,pgrp=900,indirect
+31 22 0:45 / /misc rw,relatime shared:35 - autofs /etc/auto.misc rw,fd=13,pgrp=900,indirect
+32 22 0:46 / /mnt/dvd rw,relatime shared:36 - autofs /etc/auto.direct rw,fd=19,pgrp=900,direct
+33 25 0:50 / /run/user/1000 rw,nosuid,nodev,relatime shared:300 - tmpfs tmpfs rw,mode=700,uid=1000
+34 33 0:51 / /run/user/1000/gvfs rw,nosuid,nodev,relatime shared:301 - fuse.gvfsd-fuse gvfsd-fuse rw,user_id=1000,group_id=1000
+35 33 0:52 / /run/user/1000/doc rw,nosuid,nodev,relatime shared:302 - fuse.portal portal rw,user_id=1000,group_id=1000
+36 25 8:17 / /run/media/ann/PHOTOS\0402024 rw,nosuid,nodev,relatime shared:400 - vfat /dev/sdb1 rw,uid=1000
+37 25 8:33 / /run/media/ann/PHOTOS\0402023 rw,nosuid,nodev,relatime shared:401 - exfat /dev/sdc1 rw,uid=1000
+38 23 0:53 / /home/ann/.local/share/containers/storage/overlay/4a1b/merged rw,nodev,relatime - fuse.fuse-overlayfs fuse-overlayfs rw,user_id=1000,group_id=1000
+39 23 0:54 / /home/ann/ftp rw,nosuid,nodev,relatime shared:500 - fuse.curlftpfs ftp://Ftp.Example.org/ rw,user_id=1000
+40 23 0:55 / /home/ann/Private rw,nosuid,nodev,relatime shared:501 - fuse.gocryptfs /home/ann/.Private rw,user_id=1000
+41 22 0:56 / /mnt/host rw,relatime shared:502 - 9p HostShare rw,trans=virtio
+42 22 0:57 / /mnt/vfs rw,relatime shared:503 - virtiofs MyFS rw
+43 22 0:58 / /var/lib/kubelet/pods/ab/volumes/kubernetes.io~projected/token rw,relatime - tmpfs tmpfs rw
+44 22 0:59 / /var/snap/lxd/common/ns rw,relatime - tmpfs tmpfs rw,size=1024k
+45 23 0:60 / /home/ann/Drive rw,nosuid,nodev,relatime shared:504 - fuse.rclone GDrive: rw,user_id=1000
+46 22 11:0 / /media/cdrom rw,relatime shared:505 - autofs /etc/auto.direct rw,fd=19,pgrp=900,direct
+)";
+
+// Its fstab: automount points (x-systemd.automount, autofs direct maps
+// listed here), an ordinary disk, swap.
+const char gnomeFstab[] = R"(# /etc/fstab: static file system information.
+UUID=5e3c-root /               btrfs   subvol=/root,ssd 0 0
+UUID=5e3c-root /home           btrfs   subvol=/home,ssd 0 0
+  # a comment after blanks
+UUID=aa11      none            swap    sw 0 0
+//NAS/Archive  /mnt/archive    cifs    noauto,x-systemd.automount,credentials=/etc/nas 0 0
+filer:/export/Projects /mnt/projects nfs4 noauto,x-systemd.automount 0 0
+/dev/sr0       /media/cdrom    udf,iso9660 noauto,user 0 0
+/etc/auto.net  /net            autofs  defaults 0 0
+broken-line
 )";
 
 const DeviceProbe FixtureProbe{
@@ -183,6 +229,22 @@ private Q_SLOTS:
         row("container store", "/var/lib/docker/overlay2/x/merged", "rw", "overlay", "overlay", false);
         row("file bound into /etc", "/etc/hosts", "rw", "ext4", "/dev/vda1", false);
         row("automounter", "/net", "rw", "autofs", "/etc/auto.net", false);
+        row("gvfs mount itself", "/run/user/1000/gvfs", "rw", "fuse.gvfsd-fuse", "gvfsd-fuse", false);
+        row("gvfs mount of root", "/root/.gvfs", "rw", "fuse.gvfsd-fuse", "gvfsd-fuse", false);
+        row("rootless podman layer", "/home/ann/.local/share/containers/storage/overlay/1f2e/merged", "rw",
+            "fuse.fuse-overlayfs", "fuse-overlayfs", false);
+        row("podman storage bound", "/home/ann/.local/share/containers/storage/overlay", "rw", "ext4", "/dev/sda3",
+            false);
+        row("toolbox of root", "/root/.local/share/containers/storage/overlay/9a/merged", "rw", "overlay", "overlay",
+            false);
+        row("a folder named like the storage", "/home/ann/.local/share/containers-old", "rw", "ext4", "/dev/sdc1",
+            true);
+        row("kubelet secret", "/var/lib/kubelet/pods/ab-cd/volumes/kubernetes.io~projected/kube-api-access", "rw",
+            "tmpfs", "tmpfs", false);
+        row("lxd from snap", "/var/snap/lxd/common/lxd/storage-pools/default", "rw", "btrfs", "/dev/loop4", false);
+        row("lxd shmounts", "/var/snap/lxd/common/shmounts", "rw", "tmpfs", "tmpfs", false);
+        row("sshfs share", "/home/ann/box", "rw", "fuse.sshfs", "ann@box:/", true);
+        row("gocryptfs vault", "/home/ann/Private", "rw", "fuse.gocryptfs", "/home/ann/.Private", true);
     }
 
     void userDrive()
@@ -217,6 +279,72 @@ private Q_SLOTS:
         QTest::newRow("cifs") << QByteArray("cifs") << u"//srv/share"_s << false << DriveKind::Network;
         QTest::newRow("smb3") << QByteArray("smb3") << u"//srv/share"_s << false << DriveKind::Network;
         QTest::newRow("sshfs") << QByteArray("fuse.sshfs") << u"ann@host:/"_s << false << DriveKind::Network;
+        QTest::newRow("9p share of a virtual machine")
+            << QByteArray("9p") << u"hostshare"_s << false << DriveKind::Network;
+        QTest::newRow("virtiofs") << QByteArray("virtiofs") << u"myfs"_s << false << DriveKind::Network;
+        QTest::newRow("ceph") << QByteArray("ceph") << u"10.0.0.1:6789:/"_s << false << DriveKind::Network;
+        QTest::newRow("glusterfs") << QByteArray("fuse.glusterfs") << u"gl1:/vol"_s << false << DriveKind::Network;
+        QTest::newRow("lustre") << QByteArray("lustre") << u"10.0.0.2@tcp:/lfs"_s << false << DriveKind::Network;
+        QTest::newRow("afs") << QByteArray("afs") << u"AFS"_s << false << DriveKind::Network;
+        QTest::newRow("ftp by curlftpfs")
+            << QByteArray("fuse.curlftpfs") << u"ftp://Ftp.Example.org/"_s << false << DriveKind::Network;
+        QTest::newRow("a FUSE client outside any list: host and path")
+            << QByteArray("fuse.somefs") << u"box:/data"_s << false << DriveKind::Network;
+        QTest::newRow("a FUSE client: user at host")
+            << QByteArray("fuse") << u"ann@box:/data"_s << false << DriveKind::Network;
+        QTest::newRow("a FUSE client: address in brackets")
+            << QByteArray("fuse.somefs") << u"[fe80::1]:/data"_s << false << DriveKind::Network;
+        QTest::newRow("a FUSE client: a URL")
+            << QByteArray("fuse.webdavfs") << u"https://dav.example.org/remote.php"_s << false << DriveKind::Network;
+        QTest::newRow("rclone remote") << QByteArray("fuse.rclone") << u"gdrive:"_s << false << DriveKind::Network;
+        QTest::newRow("rclone remote with a path")
+            << QByteArray("fuse.rclone") << u"s3:bucket/photos"_s << false << DriveKind::Network;
+        QTest::newRow("gocryptfs vault: a local path")
+            << QByteArray("fuse.gocryptfs") << u"/home/ann/.Private"_s << false << DriveKind::Fixed;
+        QTest::newRow("encfs: a local path")
+            << QByteArray("fuse.encfs") << u"/home/ann/.crypt"_s << false << DriveKind::Fixed;
+        QTest::newRow("bindfs") << QByteArray("fuse.bindfs") << u"/srv/photos"_s << false << DriveKind::Fixed;
+        QTest::newRow("archivemount") << QByteArray("fuse.archivemount") << u"archivemount"_s << false
+                                      << DriveKind::Fixed;
+        QTest::newRow("mergerfs: paths joined by colons")
+            << QByteArray("fuse.mergerfs") << u"/mnt/a:/mnt/b"_s << false << DriveKind::Fixed;
+        QTest::newRow("ntfs-3g on a stick") << QByteArray("fuseblk") << u"/dev/sdb1"_s << true << DriveKind::Removable;
+        QTest::newRow("a disk named like a host") << QByteArray("ext4") << u"box:/data"_s << false << DriveKind::Fixed;
+    }
+
+    void networkSource_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("text");
+
+        const auto row = [](const char *name, const char *type, const QString &source, const QString &text) {
+            QTest::newRow(name) << QByteArray(type) << source << text;
+        };
+        row("smb: server lowered, share and path kept", "cifs", u"//FileServer/Public/Docs"_s,
+            u"//fileserver/Public/Docs"_s);
+        row("smb: server alone", "cifs", u"//FileServer"_s, u"//fileserver"_s);
+        row("nfs: path keeps its case", "nfs4", u"Srv:/export/Home"_s, u"srv:/export/Home"_s);
+        row("sshfs: user and path kept", "fuse.sshfs", u"jean@Box:/Home/Jean"_s, u"jean@box:/Home/Jean"_s);
+        row("sshfs: user in capitals", "fuse.sshfs", u"Jean@BOX:"_s, u"Jean@box:"_s);
+        row("an address in brackets", "fuse.sshfs", u"ann@[FE80::1]:/Srv"_s, u"ann@[fe80::1]:/Srv"_s);
+        row("a URL: scheme and server lowered", "fuse.curlftpfs", u"FTP://Ann@Ftp.Example.org:21/Pub"_s,
+            u"ftp://Ann@ftp.example.org:21/Pub"_s);
+        row("9p tag", "9p", u"HostShare"_s, u"HostShare"_s);
+        row("virtiofs tag", "virtiofs", u"MyFS"_s, u"MyFS"_s);
+        row("ceph monitors", "ceph", u"Mon1:6789,Mon2:6789:/Vol"_s, u"Mon1:6789,Mon2:6789:/Vol"_s);
+        row("afs cell", "afs", u"#Example.org:root.cell."_s, u"#Example.org:root.cell."_s);
+        row("lustre", "lustre", u"MGS@tcp:/Lfs"_s, u"MGS@tcp:/Lfs"_s);
+        row("rclone remote", "fuse.rclone", u"GDrive:Photos"_s, u"GDrive:Photos"_s);
+        row("no server and path", "nfs4", u"Something"_s, u"Something"_s);
+    }
+
+    void networkSource()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(QString, source);
+        QFETCH(QString, text);
+        QCOMPARE(networkSourceText(type, source), text);
     }
 
     void kind()
@@ -255,8 +383,8 @@ private Q_SLOTS:
         QCOMPARE(entryTexts(volumes),
                  (QStringList{u"/ [système]"_s, u"/boot/efi [efi]"_s, u"/home [maison]"_s,
                               u"/home/ann/remote ann@host:/srv"_s, u"/media/ann/USB STICK"_s, u"/mnt/data [données]"_s,
-                              u"/mnt/nfs fileserver:/export/home"_s, u"/mnt/ramdisk []"_s,
-                              u"/mnt/share //fileserver/public"_s, u"/run/media/ann/DVD Films [dvd films]"_s,
+                              u"/mnt/nfs fileserver:/export/Home"_s, u"/mnt/ramdisk []"_s,
+                              u"/mnt/share //fileserver/Public"_s, u"/run/media/ann/DVD Films [dvd films]"_s,
                               u"/tmp []"_s}));
         QList<DriveKind> kinds;
         QStringList caseBlind;
@@ -302,7 +430,7 @@ private Q_SLOTS:
         QTest::newRow("removable: mount point alone")
             << volume(u"/media/ann/KEY"_s, DriveKind::Removable, u"KEY"_s) << u"/media/ann/KEY"_s;
         QTest::newRow("network") << volume(u"/mnt/share"_s, DriveKind::Network, QString(), u"//FileServer/Public"_s)
-                                 << u"/mnt/share //fileserver/public"_s;
+                                 << u"/mnt/share //fileserver/Public"_s;
         QTest::newRow("network without source")
             << volume(u"/mnt/x"_s, DriveKind::Network, u"Label"_s) << u"/mnt/x [label]"_s;
         QTest::newRow("optical") << volume(u"/media/cdrom"_s, DriveKind::CdRom, u"DVD_VIDEO"_s)
@@ -316,6 +444,56 @@ private Q_SLOTS:
         QFETCH(Volume, volume);
         QFETCH(QString, text);
         QCOMPARE(driveEntryText(volume), text);
+    }
+
+    // The closed selector, one pixel a character: every two entries stay
+    // told apart, the label or share kept before the start of a mount point.
+    void closedEntry_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QStringList>("shown");
+
+        const QStringList sticks{u"/run/media/jean-pierre/Photos"_s, u"/run/media/jean-pierre/Musique"_s};
+        QTest::newRow("fits") << QStringList{u"/ [système]"_s, u"/home []"_s} << 15
+                              << QStringList{u"/ [système]"_s, u"/home []"_s};
+        QTest::newRow("two sticks: the start goes")
+            << sticks << 15 << QStringList{u"…-pierre/Photos"_s, u"…pierre/Musique"_s};
+        QTest::newRow("a stick and a disc: the label stays")
+            << QStringList{u"/run/media/jean-pierre/PHOTOS"_s, u"/run/media/jean-pierre/DVD_2001 [dvd_2001]"_s} << 15
+            << QStringList{u"…-pierre/PHOTOS"_s, u"…001 [dvd_2001]"_s};
+        QTest::newRow("a share stays") << QStringList{u"/home/jean-pierre/mnt/docs //fileserver/Docs"_s,
+                                                      u"/home/jean-pierre/mnt/photos //fileserver/Photos"_s}
+                                       << 20 << QStringList{u"…s //fileserver/Docs"_s, u"…//fileserver/Photos"_s};
+        QTest::newRow("entries that differ at their start")
+            << QStringList{u"/media/jean-pierre/KEY"_s, u"/run/media/jean-pierre/KEY"_s} << 15
+            << QStringList{u"/media…erre/KEY"_s, u"/run…pierre/KEY"_s};
+        QTest::newRow("a share wider than the box: its end")
+            << QStringList{u"/ []"_s, u"/mnt/a //srv/a-very-long-share-name"_s} << 15
+            << QStringList{u"/ []"_s, u"…ong-share-name"_s};
+        QTest::newRow("shares that part early: the start that differs stays")
+            << QStringList{u"/mnt/a //srv/a-very-long-share-name"_s, u"/mnt/b //srv/another-long-share-name"_s} << 15
+            << QStringList{u"/mnt/a…are-name"_s, u"/mnt/b…are-name"_s};
+        QTest::newRow("the start that differs wider than the box: its end")
+            << QStringList{u"/aaaaaaaaaaaaaaaaaaaa1 [same-label]"_s, u"/aaaaaaaaaaaaaaaaaaaa2 [same-label]"_s} << 10
+            << QStringList{u"…aaaaaaa1…"_s, u"…aaaaaaa2…"_s};
+        QTest::newRow("a long end that differs")
+            << QStringList{u"/aaaaaaaaaaaaaaaaaaaa1/x"_s, u"/aaaaaaaaaaaaaaaaaaaa2/x"_s} << 10
+            << QStringList{u"…aaaaaa1/x"_s, u"…aaaaaa2/x"_s};
+    }
+
+    void closedEntry()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(int, width);
+        QFETCH(QStringList, shown);
+        const auto measure = [](const QString &text) { return int(text.size()); };
+        QStringList texts;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            texts.append(closedEntryText(entries, i, width, measure));
+            QVERIFY2(measure(texts.last()) <= width, qPrintable(texts.last()));
+        }
+        QCOMPARE(texts, shown);
     }
 
     // The drive of a folder is the drive of the mount that holds it; a folder
@@ -353,6 +531,185 @@ private Q_SLOTS:
         QCOMPARE(mount.mountPoint, mountPoint);
         const qsizetype index = driveOfFolder(drives, now, folder);
         QCOMPARE(index >= 0 ? drives[index].mountPoint : QString(), drive);
+    }
+
+    // What a GNOME user sees: no container, system or gvfs internals; the
+    // virtual machine's shares, FTP and rclone as network drives; automount
+    // points listed in fstab as what they mount, the one in use once.
+    void gnomeDesktop()
+    {
+        const QList<Volume> volumes = volumesFromMountInfo(gnomeMountInfo, FixtureProbe, gnomeFstab);
+        QCOMPARE(entryTexts(volumes),
+                 (QStringList{u"/ []"_s, u"/home []"_s, u"/home/ann/Drive GDrive:"_s, u"/home/ann/Private []"_s,
+                              u"/home/ann/ftp ftp://ftp.example.org/"_s, u"/media/cdrom []"_s,
+                              u"/mnt/archive //nas/Archive"_s, u"/mnt/host HostShare"_s,
+                              u"/mnt/projects filer:/export/Projects"_s, u"/mnt/vfs MyFS"_s,
+                              u"/run/media/ann/PHOTOS 2023 [ancien]"_s, u"/run/media/ann/PHOTOS 2024"_s}));
+        QHash<QString, DriveKind> kinds;
+        for (const Volume &v : volumes)
+            kinds.insert(v.mountPoint, v.kind);
+        QCOMPARE(kinds.value(u"/mnt/archive"_s), DriveKind::Network);
+        QCOMPARE(kinds.value(u"/media/cdrom"_s), DriveKind::CdRom);
+        QCOMPARE(kinds.value(u"/mnt/host"_s), DriveKind::Network);
+        QCOMPARE(kinds.value(u"/home/ann/Private"_s), DriveKind::Fixed);
+        QCOMPARE(kinds.value(u"/home/ann/Drive"_s), DriveKind::Network);
+
+        // Without fstab (not read yet) the automount points wait.
+        QVERIFY(
+            !entryTexts(volumesFromMountInfo(gnomeMountInfo, FixtureProbe)).contains(u"/mnt/archive //nas/Archive"_s));
+    }
+
+    // An automount point is never looked at: neither its label nor its
+    // device, which would mount it.
+    void automountPointsAreNotProbed()
+    {
+        QStringList probed;
+        const DeviceProbe recording{
+            [&probed](const MountEntry &mount) {
+                probed.append(mount.mountPoint);
+                return false;
+            },
+            [&probed](const MountEntry &mount) {
+                probed.append(mount.mountPoint);
+                return QString();
+            },
+        };
+        volumesFromMountInfo(gnomeMountInfo, recording, gnomeFstab);
+        QVERIFY2(!probed.contains(u"/mnt/archive"_s), qPrintable(probed.join(u' ')));
+        QVERIFY2(!probed.contains(u"/media/cdrom"_s), qPrintable(probed.join(u' ')));
+    }
+
+    void fstab()
+    {
+        const QList<FstabEntry> entries =
+            parseFstab("# comment\n\n/dev/sdb1\t/media/My\\040Stick  vfat\tnoauto,user 0 0\nsrv:/x /mnt/x nfs\n");
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[0].source, u"/dev/sdb1"_s);
+        QCOMPARE(entries[0].mountPoint, u"/media/My Stick"_s);
+        QCOMPARE(entries[0].fsType, "vfat");
+        QCOMPARE(entries[0].options, "noauto,user");
+        QCOMPARE(entries[1].options, "defaults");
+    }
+
+    void gvfsFolderNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text"); // empty: not a drive
+        QTest::addColumn<bool>("caseBlind");
+
+        const auto row = [](const char *what, const QString &name, const QString &text, bool caseBlind = false) {
+            QTest::newRow(what) << name << text << caseBlind;
+        };
+        row("smb share", u"smb-share:server=FileServer,share=Docs"_s, u"//fileserver/Docs"_s, true);
+        row("smb share with a port", u"smb-share:port=4450,server=127.0.0.1,share=share"_s, u"//127.0.0.1:4450/share"_s,
+            true);
+        row("smb share of a domain user", u"smb-share:domain=CORP,server=srv,share=Jean%20Pierre,user=jp"_s,
+            u"//srv/Jean Pierre"_s, true);
+        row("smb server", u"smb-server:server=srv"_s, u"//srv"_s, true);
+        row("sftp", u"sftp:host=Box,user=jean"_s, u"jean@box:/"_s);
+        row("sftp without a user", u"sftp:host=box"_s, u"box:/"_s);
+        row("sftp with a port", u"sftp:host=box,port=2222,user=jean"_s, u"sftp://jean@box:2222/"_s);
+        row("ftp", u"ftp:host=Ftp.Example.org"_s, u"ftp://ftp.example.org/"_s);
+        row("ftp with a user and port", u"ftp:host=ftp.example.org,port=2121,user=ann"_s,
+            u"ftp://ann@ftp.example.org:2121/"_s);
+        row("webdav over TLS", u"dav:host=cloud.example.org,prefix=%2Fremote.php%2Fwebdav,ssl=true,user=ann"_s,
+            u"davs://ann@cloud.example.org/remote.php/webdav"_s);
+        row("webdav", u"dav:host=box,port=8080,ssl=false"_s, u"dav://box:8080/"_s);
+        row("nfs", u"nfs:host=filer,prefix=%2Fexport%2FHome"_s, u"filer:/export/Home"_s);
+        row("afp", u"afp-volume:host=mac,user=ann,volume=Photos"_s, u"afp://ann@mac/Photos"_s);
+        row("another network kind", u"google-drive:host=gmail.com,user=ann"_s, u"google-drive://ann@gmail.com/"_s);
+        row("a phone", u"mtp:host=Google_Pixel_7_1234"_s, QString());
+        row("a camera", u"gphoto2:host=Canon"_s, QString());
+        row("no kind", u"host=box"_s, QString());
+        row("not a list", u"sftp:box"_s, QString());
+        row("no server", u"sftp:user=ann"_s, QString());
+    }
+
+    void gvfsFolderNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(bool, caseBlind);
+        const QString gvfs = u"/run/user/1000/gvfs"_s;
+        const std::optional<Volume> share = gvfsShare(gvfs, name);
+        QCOMPARE(share.has_value(), !text.isEmpty());
+        if (!share)
+            return;
+        QCOMPARE(share->mountPoint, gvfs + u'/' + name);
+        QCOMPARE(share->kind, DriveKind::Network);
+        QVERIFY(share->desktopShare);
+        QCOMPARE(driveEntryText(*share), share->mountPoint + u' ' + text);
+        QCOMPARE(share->caseSensitivity, caseBlind ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    }
+
+    // The user's own gvfs mounts only: another user's is not reachable.
+    void gvfsFoldersOfTheUser()
+    {
+        const QByteArray other = "60 25 0:70 / /run/user/1001/gvfs rw - fuse.gvfsd-fuse gvfsd-fuse "
+                                 "rw,user_id=1001,group_id=1001\n";
+        QCOMPARE(gvfsFolders(QByteArray(gnomeMountInfo) + other, 1000), QStringList{u"/run/user/1000/gvfs"_s});
+        QCOMPARE(gvfsFolders(QByteArray(gnomeMountInfo) + other, 1001), QStringList{u"/run/user/1001/gvfs"_s});
+        QCOMPARE(gvfsFolders(gnomeMountInfo, 0), QStringList());
+    }
+
+    // Shares join the drives in mount point order; a folder inside one has
+    // it as its drive, and it stays mounted while the gvfs mount does.
+    void desktopShares()
+    {
+        const QString gvfs = u"/run/user/1000/gvfs"_s;
+        const QList<Volume> shares{*gvfsShare(gvfs, u"smb-share:server=srv,share=docs"_s),
+                                   *gvfsShare(gvfs, u"sftp:host=box,user=ann"_s)};
+        const QList<Volume> drives =
+            withDesktopShares(volumesFromMountInfo(gnomeMountInfo, FixtureProbe, gnomeFstab), shares);
+        QStringList mountPoints;
+        for (const Volume &v : drives)
+            mountPoints.append(v.mountPoint);
+        QVERIFY(std::is_sorted(mountPoints.cbegin(), mountPoints.cend()));
+        QVERIFY(mountPoints.contains(gvfs + u"/smb-share:server=srv,share=docs"_s));
+
+        const auto driveOf = [&](const QString &folder) {
+            const qsizetype index = driveOfFolder(drives, gnomeMountInfo, folder);
+            return index < 0 ? QString() : drives[index].mountPoint;
+        };
+        QCOMPARE(driveOf(gvfs + u"/smb-share:server=srv,share=docs/Reports/2026"_s),
+                 gvfs + u"/smb-share:server=srv,share=docs"_s);
+        QCOMPARE(driveOf(gvfs + u"/sftp:host=box,user=ann"_s), gvfs + u"/sftp:host=box,user=ann"_s);
+        QCOMPARE(driveOf(gvfs + u"/sftp:host=other"_s), QString());
+        QCOMPARE(driveOf(gvfs), QString());
+
+        // An SMB share is case-blind, whatever gvfs's own mount is.
+        QCOMPARE(folderCaseSensitivity(gnomeMountInfo, gvfs + u"/smb-share:server=srv,share=docs/Reports"_s),
+                 Qt::CaseInsensitive);
+        QCOMPARE(folderCaseSensitivity(gnomeMountInfo, gvfs + u"/sftp:host=box,user=ann/x"_s), Qt::CaseSensitive);
+        QCOMPARE(folderCaseSensitivity(gnomeMountInfo, gvfs), Qt::CaseSensitive);
+
+        QVERIFY(isStillMounted(gnomeMountInfo, shares[0]));
+        QVERIFY(!isStillMounted("22 1 259:2 / / rw - btrfs /dev/nvme0n1p2 rw\n", shares[0]));
+    }
+
+    // A drive unmounted since the list was read: its empty mount folder is
+    // a folder of the mount above, not that drive.
+    void goneDrive()
+    {
+        const QList<Volume> drives = volumesFromMountInfo(gnomeMountInfo, FixtureProbe, gnomeFstab);
+        QByteArray without;
+        for (const QByteArray &line : QByteArray(gnomeMountInfo).split('\n')) {
+            if (!line.contains("PHOTOS\\0402024"))
+                without += line + '\n';
+        }
+        const QString stick = u"/run/media/ann/PHOTOS 2024"_s;
+        const auto stickDrive =
+            std::find_if(drives.cbegin(), drives.cend(), [&](const Volume &v) { return v.mountPoint == stick; });
+        QVERIFY(stickDrive != drives.cend());
+        QVERIFY(isStillMounted(gnomeMountInfo, *stickDrive));
+        QVERIFY(!isStillMounted(without, *stickDrive));
+        QCOMPARE(driveOfFolder(drives, without, stick), -1);
+        QCOMPARE(drives[driveOfFolder(drives, gnomeMountInfo, stick + u"/DCIM"_s)].mountPoint, stick);
+        // An automount point not in use is still there.
+        const auto archive = std::find_if(drives.cbegin(), drives.cend(),
+                                          [](const Volume &v) { return v.mountPoint == u"/mnt/archive"; });
+        QVERIFY(archive != drives.cend());
+        QVERIFY(isStillMounted(gnomeMountInfo, *archive));
     }
 
     void hiddenMountKeepsItsType()

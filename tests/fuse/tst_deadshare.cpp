@@ -6,8 +6,9 @@
 // meanwhile are applied after it in order, closing the window during the
 // wait ends the program with 0, a move the share holds holds no later one
 // and cannot undo it when it returns, the process's current directory stays
-// the folder shown, and a dead share mounted elsewhere does not hold
-// start-up.
+// the folder shown, and a dead share mounted elsewhere, or a mount whose
+// source lies on one, does not hold start-up; a gvfs share is a network
+// drive, and one that does not answer does not hold the list.
 
 #include "app/Unit1.h"
 #include "browse/core/CurrentFolder.h"
@@ -16,6 +17,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Worker.h"
 #include "tests/support/BlockingFs.h"
+#include "tests/support/PrivateMounts.h"
 #include "tests/support/WindowFixture.h"
 
 #include <QAbstractItemView>
@@ -36,6 +38,10 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Before QApplication starts its threads: the window's drive list follows the
+// mount table, and Shown holds a drive's index.
+[[maybe_unused]] const bool OwnMountTable = enterPrivateMountNamespace();
 
 // What the window and the process show of the folder they are in.
 struct Shown
@@ -114,6 +120,20 @@ public:
 private:
     QTimer m_timer;
 };
+
+// Runs its arguments with a /dev of its own that holds /dev/disk/by-label/Root,
+// a link to a node of the root file system's device.
+const QString WithALabel = uR"(dev=$(mktemp -d)
+mount -t tmpfs -o mode=755 norvale-dev "$dev"
+cp -a --one-file-system /dev/. "$dev"/
+for sub in pts shm mqueue; do
+    if mountpoint -q "/dev/$sub"; then mount --rbind "/dev/$sub" "$dev/$sub"; fi
+done
+mkdir -p "$dev/disk/by-label"
+mknod "$dev/norvale-root" b $(stat -c '%Hd %Ld' /)
+ln -s ../../norvale-root "$dev/disk/by-label/Root"
+mount --rbind "$dev" /dev
+exec "$@")"_s;
 
 // What the user does that waits on the share.
 enum class Gesture { enterFolder, TypedMask, ChosenFilter, ChangeDrive, Save };
@@ -588,6 +608,78 @@ private Q_SLOTS:
         QVERIFY2(helper.readAllStandardOutput().contains("title=Norvale"), "the window did not show");
         QVERIFY(!fs->waitHeld(u""_s, BlockingFs::Lookup, 100));
         QVERIFY(!fs->waitHeld(u""_s, BlockingFs::StatFs, 100));
+    }
+
+    // A vault (gocryptfs, encfs, bindfs, archivemount, squashfuse) names the
+    // folder or file it comes from as its source: when that lies on a share
+    // that does not answer, start-up must not look at it.
+    void aMountFromADeadShareDoesNotHoldStartUp()
+    {
+        BlockingFs vault;
+        QVERIFY2(vault.mount({u"notes.txt"_s}, {fs->path(u"vault"_s), u"gocryptfs"_s}),
+                 qPrintable(vault.errorString()));
+        QVERIFY2(fs->block(u"vault"_s, BlockingFs::ReadDir | BlockingFs::Lookup | BlockingFs::StatFs),
+                 qPrintable(fs->errorString()));
+        QVERIFY2(fs->block(u""_s, BlockingFs::ReadDir | BlockingFs::Lookup | BlockingFs::StatFs),
+                 qPrintable(fs->errorString()));
+        // Labels are looked up only when the machine has some: the helper
+        // runs in a mount namespace of its own whose /dev has one, as udev
+        // makes them.
+        QProcess helper;
+        helper.setWorkingDirectory(local->path());
+        helper.start(u"unshare"_s,
+                     {u"--mount"_s, u"--propagation"_s, u"private"_s, u"sh"_s, u"-ec"_s, WithALabel, u"sh"_s,
+                      QStringLiteral(NORVALE_STARTUP_HELPER), u"show"_s});
+        QVERIFY(helper.waitForFinished(BlockingFs::answerTimeoutMs));
+        QVERIFY2(helper.exitCode() == 0, helper.readAllStandardError().constData());
+        QVERIFY2(helper.readAllStandardOutput().contains("title=Norvale"), "the window did not show");
+        QVERIFY(!fs->waitHeld(u"vault"_s, BlockingFs::Lookup, 100));
+        QVERIFY(!fs->waitHeld(u""_s, BlockingFs::Lookup, 100));
+    }
+
+    // gvfs's FUSE mount, as the test file system stands for it: a folder
+    // for each share, named after its server and share. A start folder
+    // inside a share gets that share as its drive once the shares are read,
+    // and choosing the drive opens the share.
+    void aGvfsShareIsANetworkDrive()
+    {
+        const QString name = u"smb-share:server=FileServer,share=Docs"_s;
+        BlockingFs gvfs;
+        QVERIFY2(gvfs.mount({name + u"/Reports/"_s, name + u"/a.txt"_s}, {u"gvfsd-fuse"_s, u"gvfsd-fuse"_s}),
+                 qPrintable(gvfs.errorString()));
+        const QString share = gvfs.path(name);
+        openWindow(gvfs.path(name + u"/Reports"_s));
+        QTRY_VERIFY(driveOf(share) >= 0);
+        QTRY_COMPARE(form->DriveComboBox1->currentIndex(), driveOf(share));
+        QCOMPARE(form->DriveComboBox1->Drive(), share);
+        QCOMPARE(form->DriveComboBox1->itemText(driveOf(share)), share + u" //fileserver/Docs"_s);
+        QCOMPARE(form->DriveComboBox1->Volumes()[driveOf(share)].kind, DriveKind::Network);
+        QCOMPARE(driveOf(gvfs.mountPoint()), -1);
+
+        form->DriveComboBox1->setCurrentIndex(0);
+        QCOMPARE(form->DirectoryListBox1->Directory(), u"/"_s);
+        form->DriveComboBox1->setCurrentIndex(driveOf(share));
+        QCOMPARE(form->DirectoryListBox1->Directory(), gvfs.path(name + u"/Reports"_s));
+        QCOMPARE(currentFolder(), gvfs.path(name + u"/Reports"_s));
+        QCOMPARE(boxesShown(), 0);
+    }
+
+    // A gvfs share that does not answer: the window opens at once, the list
+    // names it from the gvfs folder's entries without looking it up.
+    void aDeadGvfsShareDoesNotHoldTheList()
+    {
+        const QString name = u"sftp:host=box,user=ann"_s;
+        BlockingFs gvfs;
+        QVERIFY2(gvfs.mount({name + u"/notes.txt"_s}, {u"gvfsd-fuse"_s, u"gvfsd-fuse"_s}),
+                 qPrintable(gvfs.errorString()));
+        QVERIFY2(gvfs.block(name, BlockingFs::ReadDir | BlockingFs::Lookup | BlockingFs::StatFs),
+                 qPrintable(gvfs.errorString()));
+        openWindow(local->path());
+        QTRY_VERIFY(driveOf(gvfs.path(name)) >= 0);
+        QCOMPARE(form->DriveComboBox1->itemText(driveOf(gvfs.path(name))), gvfs.path(name) + u" ann@box:/"_s);
+        QVERIFY(!gvfs.waitHeld(name, BlockingFs::Lookup, 100));
+        QVERIFY(!gvfs.waitHeld(name, BlockingFs::ReadDir, 100));
+        QCOMPARE(form->DirectoryListBox1->Directory(), local->path());
     }
 };
 

@@ -192,12 +192,20 @@ bool BlockingFs::deviceAvailable()
     return QFileInfo::exists(u"/dev/fuse"_s);
 }
 
-QStringList BlockingFs::serverCommand(const QString &mountPoint, qint64 owner)
+QStringList BlockingFs::serverCommand(const QString &mountPoint, qint64 owner, const Naming &naming)
 {
-    return {QStringLiteral(NORVALE_BLOCKINGFS_SERVER), mountPoint, QString::number(owner)};
+    QStringList command{QStringLiteral(NORVALE_BLOCKINGFS_SERVER), mountPoint, QString::number(owner)};
+    if (!naming.source.isEmpty())
+        command << naming.source << naming.subtype;
+    return command;
 }
 
 bool BlockingFs::mount(const QStringList &tree)
+{
+    return mount(tree, Naming{});
+}
+
+bool BlockingFs::mount(const QStringList &tree, const Naming &naming)
 {
     if (!m_mountPoint.isEmpty())
         return failure(u"already mounted on %1"_s.arg(m_mountPoint));
@@ -211,7 +219,7 @@ bool BlockingFs::mount(const QStringList &tree)
     folder.setAutoRemove(false);
     m_mountPoint = folder.path();
 
-    const QStringList command = serverCommand(m_mountPoint, ::getpid());
+    const QStringList command = serverCommand(m_mountPoint, ::getpid(), naming);
     m_server.start(command.first(), command.mid(1));
     m_server.write(QJsonDocument(QJsonArray::fromStringList(tree)).toJson(QJsonDocument::Compact) + '\n');
     if (!waitFor([this] { return m_ready; }, answerTimeoutMs, u"the file system to be mounted"_s)) {
@@ -220,7 +228,8 @@ bool BlockingFs::mount(const QStringList &tree)
         return failure(error);
     }
     for (const MountLine &m : mounts()) {
-        if (m.mountPoint == m_mountPoint && m.source.startsWith(SourcePrefix))
+        if (m.mountPoint == m_mountPoint
+            && (naming.source.isEmpty() ? m.source.startsWith(SourcePrefix) : m.source == naming.source))
             m_connection = m.minor;
     }
     if (m_connection < 0) {

@@ -58,6 +58,11 @@ using namespace Qt::StringLiterals;
 //   the file system could not do what was asked; the test fails then, e.g.
 //   QVERIFY2(fs.block(u"a"_s, BlockingFs::ReadDir), qPrintable(fs.errorString())).
 //   Tests skip only when deviceAvailable() is false (no /dev/fuse).
+// - mount(tree, naming) serves it under the name a real file system gives its
+//   mounts: source and type "fuse.SUBTYPE" in /proc/self/mountinfo (a
+//   gocryptfs vault names the folder it keeps its files in). The clean-up of
+//   earlier runs' mounts does not know such a mount; the server still ends
+//   with its test, and the kernel then fails every call on it.
 class BlockingFs
 {
 public:
@@ -93,10 +98,18 @@ public:
     BlockingFs &operator=(const BlockingFs &) = delete;
     ~BlockingFs();
 
+    // What /proc/self/mountinfo calls a file system mounted by mount(tree, naming).
+    struct Naming
+    {
+        QString source; // without commas
+        QString subtype;
+    };
+
     // False when this machine offers no FUSE at all (/dev/fuse is absent).
     static bool deviceAvailable();
 
     [[nodiscard]] bool mount(const QStringList &tree);
+    [[nodiscard]] bool mount(const QStringList &tree, const Naming &naming);
     [[nodiscard]] bool block(const QString &path, Ops ops);
     [[nodiscard]] bool release(const QString &path);
     [[nodiscard]] bool release(const QString &path, Ops ops);
@@ -115,7 +128,7 @@ public:
 
     // The command that serves a file system on mountPoint on behalf of the
     // test process owner (program first), for tests of the clean-up.
-    static QStringList serverCommand(const QString &mountPoint, qint64 owner);
+    static QStringList serverCommand(const QString &mountPoint, qint64 owner, const Naming &naming = {});
 
 private:
     bool failure(const QString &message);

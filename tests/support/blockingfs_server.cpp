@@ -274,6 +274,7 @@ struct FileSystem
     std::map<std::string, FaultRule> faults;
     Gates gates;
     std::string mountPoint;
+    std::string source; // the name mountinfo gives the file system (fsname)
 
     NodePtr find(const std::string &path) const
     {
@@ -757,7 +758,7 @@ int connectionOf(const std::string &mountPoint)
         if (fields.size() < 5 || separator == fields.end() || fields.end() - separator < 3)
             continue;
         const std::string &device = fields[2];
-        if (fields[4] == wanted && separator[2].starts_with(SourcePrefix))
+        if (fields[4] == wanted && separator[2] == escapeMountField(fs.source))
             connection = std::atoi(device.substr(device.find(':') + 1).c_str());
     }
     std::free(line);
@@ -847,11 +848,14 @@ void serveCommands()
 
 int main(int argc, char **argv)
 {
-    if (argc != 3)
+    // mount-point owner [source subtype]
+    if (argc != 3 && argc != 5)
         return 2;
     fs.mountPoint = argv[1];
     const std::string owner = argv[2];
     testProcess = pid_t(std::stol(owner));
+    fs.source = argc == 5 ? argv[3] : SourcePrefix + owner;
+    const std::string subtype = argc == 5 ? argv[4] : "norvale-blockingfs";
     // A test killed while one of its calls is held cannot end, so it never
     // closes standard input: end with it, which also ends the connection.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -863,7 +867,7 @@ int main(int argc, char **argv)
     // Root's tests act as other users too; a user's mount is the user's alone,
     // and fusermount3 lets a user open it to others only where the machine's
     // /etc/fuse.conf says user_allow_other, which Debian's does not.
-    const std::string options = "fsname=" + SourcePrefix + owner + ",subtype=norvale-blockingfs,default_permissions"
+    const std::string options = "fsname=" + fs.source + ",subtype=" + subtype + ",default_permissions"
         + (::geteuid() == 0 ? ",allow_other" : "");
     std::vector<char *> arguments{argv[0], const_cast<char *>("-o"), const_cast<char *>(options.c_str()), nullptr};
     fuse_args args = FUSE_ARGS_INIT(int(arguments.size() - 1), arguments.data());
