@@ -7,6 +7,7 @@ norvale_add_test(tst_filenames SOURCES platform/tst_filenames.cpp LIBS norvale_p
 norvale_add_test(tst_worker SOURCES platform/tst_worker.cpp LIBS norvale_platform)
 norvale_add_test(tst_renditionscale SOURCES platform/tst_renditionscale.cpp LIBS norvale_platform_core)
 norvale_add_test(tst_renditions SOURCES platform/tst_renditions.cpp LIBS norvale_platform)
+norvale_add_test(tst_selectioncolors SOURCES platform/tst_selectioncolors.cpp LIBS norvale_platform_core)
 norvale_add_test(tst_captiontext SOURCES platform/tst_captiontext.cpp LIBS norvale_platform_core)
 norvale_add_test(tst_uniformrowview SOURCES platform/tst_uniformrowview.cpp LIBS norvale_platform)
 # A real X display with no window manager: the keyboard after a modal window closes.
