@@ -6,6 +6,7 @@
 #include "browse/core/CurrentFolder.h"
 #include "browse/FileListBox.h"
 #include "browse/FolderReadAhead.h"
+#include "platform/AltLetters.h"
 #include "platform/Application.h"
 #include "platform/core/Exceptions.h"
 #include "platform/Worker.h"
@@ -39,6 +40,9 @@ int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
     const std::unique_ptr<QApplication> qtApp = openApplication(argv[0]);
     QApplication::setApplicationName(u"norvale"_s);
     QApplication::setDesktopFileName(u"norvale"_s);
+    // Alt+I, Alt+C, Alt+O, tried for the buttons, type nothing into the mask
+    // box or the save dialog's name box.
+    ignoreUnclaimedAltLetters(*qtApp);
     // The platform's own texts, such as the save dialog's, in the user's language.
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(), u"qtbase"_s, u"_"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -14,3 +14,7 @@ norvale_add_test(tst_uniformrowview SOURCES platform/tst_uniformrowview.cpp LIBS
 norvale_add_test(tst_modalfocus SOURCES platform/tst_modalfocus.cpp LIBS norvale_platform
     ENV "QT_QPA_PLATFORM=xcb"
     WRAPPER xvfb-run -a -s "-screen 0 1024x768x24")
+# A real X display and keyboard, in the French layout: Alt and AltGr in text boxes.
+norvale_add_test(tst_altletters SOURCES platform/tst_altletters.cpp LIBS norvale_platform
+    ENV "QT_QPA_PLATFORM=xcb"
+    WRAPPER xvfb-run -a -s "-screen 0 1024x768x24")

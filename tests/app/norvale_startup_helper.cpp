@@ -2,7 +2,9 @@
 // Starts Norvale as its own program does, for tst_startup to watch from outside.
 //   norvale_startup_helper show [ARG...]  the real layout; once the window is
 //                                         up, reports what the user sees and
-//                                         closes it the way the close box does.
+//                                         what Alt with a letter types in the
+//                                         mask box, and closes it the way the
+//                                         close box does.
 //                                         The other arguments go to Norvale,
 //                                         as a launcher would pass them
 //   norvale_startup_helper shot FILE [ARG...]  the same, saving a picture
@@ -144,6 +146,16 @@ void enterAndClose(TForm1 *form)
     QTest::keyClick(list, Qt::Key_Return);
 }
 
+// Alt+I, Alt+C and Alt+O, which users try for the buttons, typed into the
+// mask box; reports what the box then holds.
+void reportAltLettersInTheMask(TForm1 *form)
+{
+    form->Edit1->setFocus();
+    for (const Qt::Key key : {Qt::Key_I, Qt::Key_C, Qt::Key_O})
+        QTest::keyClick(form->Edit1, key, Qt::AltModifier);
+    report("maskAfterAltLetters", form->Edit1->text());
+}
+
 void reportAndClose(TForm *form)
 {
     report("title", form->windowTitle());
@@ -157,6 +169,8 @@ void reportAndClose(TForm *form)
     report("style", QApplication::style()->name());
     report("direction",
            directionText(QGuiApplication::layoutDirection()) + u' ' + directionText(form->layoutDirection()));
+    if (mode == u"show")
+        reportAltLettersInTheMask(static_cast<TForm1 *>(form));
     if (mode == u"shot")
         report("saved", form->grab().save(modeFile, "PNG") ? u"yes"_s : u"no"_s);
     if (mode == u"save")

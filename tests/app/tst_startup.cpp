@@ -192,6 +192,8 @@ private Q_SLOTS:
         QCOMPARE(run.report.value(u"client"_s), u"632x453"_s);
         QCOMPARE(run.report.value(u"state"_s), u"normal"_s);
         QCOMPARE(run.report.value(u"focus"_s), u"DriveComboBox1"_s);
+        // Alt with a letter that no control claims types nothing.
+        QCOMPARE(run.report.value(u"maskAfterAltLetters"_s), u"*.*"_s);
         QVERIFY(!run.report.contains(u"boxes"_s));
         // No settings of its own, nothing written on the way out.
         QVERIFY(leftNothingBehind());
