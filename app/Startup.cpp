@@ -12,6 +12,7 @@
 #include "platform/Worker.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QThread>
@@ -20,6 +21,21 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The stored icon, with the pictures that the package installs for the
+// desktop's icon theme, so that task bars and window switchers pick the size
+// they show instead of enlarging 32 pixels.
+QIcon windowIcon()
+{
+    QIcon icon(u":/assets/mainicon.ico"_s);
+    for (const int size : {NORVALE_ICON_SIZES})
+        icon.addFile(u":/assets/icon-%1.png"_s.arg(size), QSize(size, size));
+    return icon;
+}
+
+} // namespace
 
 int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
 {
@@ -55,7 +71,7 @@ int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
     WorkerTask<void> fonts(loadFontDatabase);
     const int exitCode = app.Run([&app, &layoutResource, &readAhead] {
         initNorvaleAssets();
-        app.setIcon(QIcon(u":/assets/mainicon.ico"_s));
+        app.setIcon(windowIcon());
         app.setTitle(u"Norvale"_s);
         TForm1 *form = app.CreateForm<TForm1>(layoutResource, readAhead ? &*readAhead : nullptr);
         form->setCaption(app.Title());

@@ -161,6 +161,11 @@ void reportAndClose(TForm *form)
     report("title", form->windowTitle());
     report("application", QGuiApplication::applicationDisplayName());
     report("icon", QApplication::windowIcon().isNull() ? u"none"_s : u"set"_s);
+    QStringList iconSizes;
+    for (const QSize &size : QApplication::windowIcon().availableSizes())
+        iconSizes << u"%1x%2"_s.arg(size.width()).arg(size.height());
+    iconSizes.removeDuplicates();
+    report("iconSizes", iconSizes.join(u' '));
     report("position", u"%1,%2"_s.arg(form->x()).arg(form->y()));
     report("client", u"%1x%2"_s.arg(form->width()).arg(form->height()));
     report("state", form->windowState() == Qt::WindowNoState ? u"normal"_s : u"other"_s);

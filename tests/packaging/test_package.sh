@@ -65,7 +65,7 @@ root=$scratch/root
 dpkg -x "$deb" "$root"
 
 [[ -x $root/usr/bin/norvale ]] || fail "no program in usr/bin"
-for size in 32 48 64 128 256; do
+for size in 16 22 24 32 48 64 128 256; do
     icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/norvale.png
     if [[ ! -f $icon ]]; then
         fail "no ${size}x${size} icon"
