@@ -38,9 +38,11 @@ constexpr double SelectedTextContrast = 4.5;
 // - focused: the first ground of the two that stands at least 3:1 from `base`; when neither does,
 //   the theme's ground with its lightness moved away from `base` until it does;
 // - other: the first ground of the two whose contrast against `base` is lower than the focused
-//   one's; when neither is, the theme's ground moved towards `base` until it is, so that the
-//   selected row of the control without the keyboard is always the fainter;
+//   one's; when neither is, the theme's ground moved towards `base` until its contrast is at
+//   most halfway (the square root of the focused one's), so that the selected row of the
+//   control without the keyboard is always the fainter, and plainly so;
 // - on each ground, its own text where that reads at 4.5:1, else black or white, whichever
 //   reads better (one of them always reaches 4.5:1).
-// Opaque colours in, opaque colours out; the result depends on nothing else.
+// Colours are taken without their alpha, in 8-bit channels; the result is opaque and depends on
+// nothing else.
 SelectionColors selectionColors(QColor base, const SelectionColors &wanted, const SelectionColors &theme);
