@@ -6,17 +6,34 @@
 #include "browse/core/CurrentFolder.h"
 #include "browse/FileListBox.h"
 #include "browse/FolderReadAhead.h"
+#include "platform/AltLetters.h"
 #include "platform/Application.h"
 #include "platform/core/Exceptions.h"
 #include "platform/Worker.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QThread>
 #include <QTranslator>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The stored icon, with the pictures that the package installs for the
+// desktop's icon theme, so that task bars and window switchers pick the size
+// they show instead of enlarging 32 pixels.
+QIcon windowIcon()
+{
+    QIcon icon(u":/assets/mainicon.ico"_s);
+    for (const int size : {NORVALE_ICON_SIZES})
+        icon.addFile(u":/assets/icon-%1.png"_s.arg(size), QSize(size, size));
+    return icon;
+}
+
+} // namespace
 
 int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
 {
@@ -33,6 +50,9 @@ int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
     const std::unique_ptr<QApplication> qtApp = openApplication(argv[0]);
     QApplication::setApplicationName(u"norvale"_s);
     QApplication::setDesktopFileName(u"norvale"_s);
+    // Alt+I, Alt+C, Alt+O, tried for the buttons, type nothing into the mask
+    // box or the save dialog's name box.
+    ignoreUnclaimedAltLetters(*qtApp);
     // The platform's own texts, such as the save dialog's, in the user's language.
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(), u"qtbase"_s, u"_"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -47,7 +67,7 @@ int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
     bool startShown = false;
     const auto setUp = [&] {
         initNorvaleAssets();
-        app.setIcon(QIcon(u":/assets/mainicon.ico"_s));
+        app.setIcon(windowIcon());
         app.setTitle(u"Norvale"_s);
         form = app.CreateForm<TForm1>(layoutResource, &startFolder);
         form->setCaption(app.Title());

@@ -5,6 +5,7 @@
 #include "listing/core/TextListing.h"
 #include "listing/PrinterListing.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/SelectionColors.h"
 #include "platform/FocusRing.h"
 #include "platform/Guard.h"
 #include "platform/Layout.h"
@@ -22,22 +23,29 @@ constexpr int WideMaskBox = 169;
 constexpr int NarrowMaskBox = 137;
 
 // In the window's design colours. The focused control is ringed in the
-// labels' yellow, 14.9:1 against the navy ground; a selected row is white on
-// navy (16:1) in the focused list and black on silver (11.6:1) in another,
-// so that focus also changes the row by 8.8:1.
+// labels' yellow, 14.9:1 against the navy ground.
 const QColor FocusColor(255, 255, 0);
-const QColor FocusedSelection(0, 0, 128);
-const QColor FocusedSelectionText(255, 255, 255);
-const QColor OtherSelection(192, 192, 192);
-const QColor OtherSelectionText(0, 0, 0);
+// On a light theme's ground a selected row is white on navy (16:1) in the
+// focused list and black on silver (11.6:1) in another, so that focus also
+// changes the row by 8.8:1. On a dark ground, where navy would vanish and
+// silver stand out, the theme's highlight or one computed from it takes over.
+const SelectionColors WindowSelection{{QColor(0, 0, 128), QColor(255, 255, 255)},
+                                      {QColor(192, 192, 192), QColor(0, 0, 0)}};
 
 void useSelectionColors(QWidget *window)
 {
     QPalette palette = window->palette();
-    palette.setColor(QPalette::Active, QPalette::Highlight, FocusedSelection);
-    palette.setColor(QPalette::Active, QPalette::HighlightedText, FocusedSelectionText);
-    palette.setColor(QPalette::Inactive, QPalette::Highlight, OtherSelection);
-    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, OtherSelectionText);
+    const SelectionColors theme{{palette.color(QPalette::Active, QPalette::Highlight),
+                                 palette.color(QPalette::Active, QPalette::HighlightedText)},
+                                {palette.color(QPalette::Inactive, QPalette::Highlight),
+                                 palette.color(QPalette::Inactive, QPalette::HighlightedText)}};
+    // The lists and the mask box share the theme's ground.
+    const SelectionColors shown =
+        selectionColors(palette.color(QPalette::Active, QPalette::Base), WindowSelection, theme);
+    palette.setColor(QPalette::Active, QPalette::Highlight, shown.focused.ground);
+    palette.setColor(QPalette::Active, QPalette::HighlightedText, shown.focused.text);
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, shown.other.ground);
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, shown.other.text);
     window->setPalette(palette);
 }
 

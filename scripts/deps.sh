@@ -44,6 +44,9 @@ packages=(
     orca
     openbox
     xdotool
+    # Dark themes as GNOME and qt6ct users have them, for the theme test.
+    qt6-gtk-platformtheme
+    qt6ct
     locales
     libfuse3-dev
     fuse3

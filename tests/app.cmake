@@ -14,7 +14,8 @@ qt_add_resources(norvale_startup_helper "broken_layouts" PREFIX "/broken" BASE a
     FILES app/layouts/unknown-class.json app/layouts/unknown-handler.json)
 
 norvale_add_test(tst_startup SOURCES app/tst_startup.cpp LIBS Qt6::Core)
-target_compile_definitions(tst_startup PRIVATE NORVALE_STARTUP_HELPER="$<TARGET_FILE:norvale_startup_helper>")
+target_compile_definitions(tst_startup PRIVATE NORVALE_STARTUP_HELPER="$<TARGET_FILE:norvale_startup_helper>"
+    NORVALE_ICON_SIZES=${NORVALE_ICON_SIZE_LIST})
 add_dependencies(tst_startup norvale_startup_helper)
 
 # The window on denser screens: scaled twice by Qt's device pixel ratio, by a

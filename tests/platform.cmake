@@ -7,6 +7,7 @@ norvale_add_test(tst_filenames SOURCES platform/tst_filenames.cpp LIBS norvale_p
 norvale_add_test(tst_worker SOURCES platform/tst_worker.cpp LIBS norvale_platform)
 norvale_add_test(tst_renditionscale SOURCES platform/tst_renditionscale.cpp LIBS norvale_platform_core)
 norvale_add_test(tst_renditions SOURCES platform/tst_renditions.cpp LIBS norvale_platform)
+norvale_add_test(tst_selectioncolors SOURCES platform/tst_selectioncolors.cpp LIBS norvale_platform_core)
 norvale_add_test(tst_captiontext SOURCES platform/tst_captiontext.cpp LIBS norvale_platform_core)
 norvale_add_test(tst_uniformrowview SOURCES platform/tst_uniformrowview.cpp LIBS norvale_platform)
 # A real X display with no window manager: the keyboard after a modal window closes.
@@ -17,3 +18,7 @@ norvale_add_test(tst_modalfocus SOURCES platform/tst_modalfocus.cpp LIBS norvale
     WRAPPER xvfb-run -a -s "-screen 0 1024x768x24")
 # The printed job's compaction, from its module.
 norvale_add_test(tst_pdfcompaction SOURCES platform/tst_pdfcompaction.cpp LIBS norvale_platform)
+# A real X display and keyboard, in the French layout: Alt and AltGr in text boxes.
+norvale_add_test(tst_altletters SOURCES platform/tst_altletters.cpp LIBS norvale_platform
+    ENV "QT_QPA_PLATFORM=xcb"
+    WRAPPER xvfb-run -a -s "-screen 0 1024x768x24")

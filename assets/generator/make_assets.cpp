@@ -1013,7 +1013,8 @@ int main(int argc, char **argv)
         for (int scale : {1, 2})
             save(dir, renditionName(u"mainicon"_s, u"ico"_s, scale), ico4(enlarged(icon, scale), IconTransparent));
         save(dir, u"icon-32.png"_s, png(iconImage(icon, IconTransparent)));
-        for (int size : {48, 64, 128, 256})
+        // The small sizes of task bars and menus too, drawn for their size instead of shrunk.
+        for (int size : {16, 22, 24, 48, 64, 128, 256})
             save(dir, u"icon-%1.png"_s.arg(size), png(vectorIcon(size)));
     } catch (const std::exception &e) {
         err << "norvale_make_assets: " << e.what() << '\n';

@@ -2,7 +2,9 @@
 // Starts Norvale as its own program does, for tst_startup to watch from outside.
 //   norvale_startup_helper show [ARG...]  the real layout; once the window is
 //                                         up, reports what the user sees and
-//                                         closes it the way the close box does.
+//                                         what Alt with a letter types in the
+//                                         mask box, and closes it the way the
+//                                         close box does.
 //                                         The other arguments go to Norvale,
 //                                         as a launcher would pass them
 //   norvale_startup_helper shot FILE [ARG...]  the same, saving a picture
@@ -218,11 +220,26 @@ void reportStartFolder(TForm1 *form)
     poll->start(20);
 }
 
+// Alt+I, Alt+C and Alt+O, which users try for the buttons, typed into the
+// mask box; reports what the box then holds.
+void reportAltLettersInTheMask(TForm1 *form)
+{
+    form->Edit1->setFocus();
+    for (const Qt::Key key : {Qt::Key_I, Qt::Key_C, Qt::Key_O})
+        QTest::keyClick(form->Edit1, key, Qt::AltModifier);
+    report("maskAfterAltLetters", form->Edit1->text());
+}
+
 void reportAndClose(TForm *form)
 {
     report("title", form->windowTitle());
     report("application", QGuiApplication::applicationDisplayName());
     report("icon", QApplication::windowIcon().isNull() ? u"none"_s : u"set"_s);
+    QStringList iconSizes;
+    for (const QSize &size : QApplication::windowIcon().availableSizes())
+        iconSizes << u"%1x%2"_s.arg(size.width()).arg(size.height());
+    iconSizes.removeDuplicates();
+    report("iconSizes", iconSizes.join(u' '));
     report("position", u"%1,%2"_s.arg(form->x()).arg(form->y()));
     report("client", u"%1x%2"_s.arg(form->width()).arg(form->height()));
     report("state", form->windowState() == Qt::WindowNoState ? u"normal"_s : u"other"_s);
@@ -231,6 +248,8 @@ void reportAndClose(TForm *form)
     report("style", QApplication::style()->name());
     report("direction",
            directionText(QGuiApplication::layoutDirection()) + u' ' + directionText(form->layoutDirection()));
+    if (mode == u"show")
+        reportAltLettersInTheMask(static_cast<TForm1 *>(form));
     if (mode == u"shot")
         report("saved", form->grab().save(modeFile, "PNG") ? u"yes"_s : u"no"_s);
     if (mode == u"save")

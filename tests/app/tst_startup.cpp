@@ -188,10 +188,16 @@ private Q_SLOTS:
         QCOMPARE(run.report.value(u"title"_s), u"Norvale"_s);
         QCOMPARE(run.report.value(u"application"_s), u"Norvale"_s);
         QCOMPARE(run.report.value(u"icon"_s), u"set"_s);
+        // Every size the package installs, so that no desktop enlarges a small one.
+        const QStringList iconSizes = run.report.value(u"iconSizes"_s).split(u' ');
+        for (const int size : {NORVALE_ICON_SIZES})
+            QVERIFY2(iconSizes.contains(u"%1x%1"_s.arg(size)), qPrintable(run.report.value(u"iconSizes"_s)));
         QCOMPARE(run.report.value(u"position"_s), u"192,110"_s);
         QCOMPARE(run.report.value(u"client"_s), u"632x453"_s);
         QCOMPARE(run.report.value(u"state"_s), u"normal"_s);
         QCOMPARE(run.report.value(u"focus"_s), u"DriveComboBox1"_s);
+        // Alt with a letter that no control claims types nothing.
+        QCOMPARE(run.report.value(u"maskAfterAltLetters"_s), u"*.*"_s);
         QVERIFY(!run.report.contains(u"boxes"_s));
         // No settings of its own, nothing written on the way out.
         QVERIFY(leftNothingBehind());

@@ -523,7 +523,7 @@ void TestAssets::iconImage()
 void TestAssets::themeIcons_data()
 {
     QTest::addColumn<int>("size");
-    for (int size : {48, 64, 128, 256})
+    for (int size : {16, 22, 24, 48, 64, 128, 256})
         QTest::newRow(qPrintable(QString::number(size))) << size;
 }
 

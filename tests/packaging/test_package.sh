@@ -65,7 +65,7 @@ root=$scratch/root
 dpkg -x "$deb" "$root"
 
 [[ -x $root/usr/bin/norvale ]] || fail "no program in usr/bin"
-for size in 32 48 64 128 256; do
+for size in 16 22 24 32 48 64 128 256; do
     icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/norvale.png
     if [[ ! -f $icon ]]; then
         fail "no ${size}x${size} icon"
@@ -74,7 +74,7 @@ for size in 32 48 64 128 256; do
     fi
 done
 unexpected=$(cd "$root" && find . -type f | sort | grep -Ev \
-    '^\./usr/(bin/norvale|lib/norvale/modules/pdfcompaction\.so|share/applications/norvale\.desktop|share/metainfo/[a-z.]+\.metainfo\.xml|share/man/man1/norvale\.1\.gz|share/icons/hicolor/[0-9]+x[0-9]+/apps/norvale\.png|share/doc/norvale/(copyright|changelog\.gz))$' || true)
+    '^\./usr/(bin/norvale|lib/norvale/modules/pdfcompaction\.so|share/applications/norvale\.desktop|share/metainfo/[a-z.]+\.metainfo\.xml|share/man/(fr/)?man1/norvale\.1\.gz|share/icons/hicolor/[0-9]+x[0-9]+/apps/norvale\.png|share/doc/norvale/(copyright|changelog\.gz))$' || true)
 [[ -z $unexpected ]] || fail "unexpected files: $unexpected"
 
 copyright=$root/usr/share/doc/norvale/copyright
@@ -116,17 +116,26 @@ else
     # AppStream 1.0 (Debian 13) asks for both; 0.16 (Debian 12) does not check them.
     grep -q '<url type="homepage">https://' "${metainfo[0]}" || fail "metainfo without a homepage"
     grep -q '<developer id=' "${metainfo[0]}" || fail "metainfo without a developer"
+    # This version, on the day that the package's changelog gives it.
+    changed=$(zcat "$changelog" 2>/dev/null | sed -n 's/^ -- .*>  //p' | head -1 || true)
+    release="<release version=\"$(field Version)\" date=\"$(date -u -d "$changed" +%F)\">"
+    grep -qF "$release" "${metainfo[0]}" || fail "metainfo without the release $release"
     # The tree as a whole: metainfo file named after its id, desktop entry and icon found.
     appstreamcli validate-tree --no-net "$root" || fail "installed tree does not validate"
 fi
 
-manual=$root/usr/share/man/man1/norvale.1.gz
-if [[ ! -f $manual ]]; then
-    fail "no manual page"
-elif command -v man >/dev/null; then
-    warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$manual" 2>&1 >/dev/null) || fail "manual page does not format"
-    [[ -z $warnings ]] || fail "manual page warnings: $warnings"
-fi
+# In English, and in French for the program's own users.
+for manual in "$root"/usr/share/man/man1/norvale.1.gz "$root"/usr/share/man/fr/man1/norvale.1.gz; do
+    if [[ ! -f $manual ]]; then
+        fail "no manual page ${manual#"$root"}"
+    elif command -v man >/dev/null; then
+        warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$manual" 2>&1 >/dev/null) ||
+            fail "manual page ${manual#"$root"} does not format"
+        [[ -z $warnings ]] || fail "manual page ${manual#"$root"} warnings: $warnings"
+    fi
+done
+zgrep -q '^\.SH NOM$' "$root"/usr/share/man/fr/man1/norvale.1.gz 2>/dev/null ||
+    fail "the French manual page is not in French"
 
 # The installed program, started from an empty folder with an empty home,
 # the way a desktop launches it: its window must come up. Afterwards neither
