@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // How the printer object finds its printer, and how it fails when it finds
-// none or cannot open a job. The printer object keeps the printer it found
-// until the program ends, so each case prints from a helper process of its
-// own, against a private CUPS daemon set up for that case.
+// none, cannot reach the printing system or cannot open a job. The printer
+// object keeps the printer it found until the program ends, so each case
+// prints from a helper process of its own, against a private CUPS daemon set
+// up for that case.
 #include "tests/listing/CapturedJobs.h"
 
 #include <QDir>
@@ -16,6 +17,13 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString NoPrinterAnswer = u"failed: Aucune imprimante par défaut sélectionnée"_s;
+const QString UnreachableAnswer = u"failed: Le système d'impression ne répond pas : "_s;
+
+// The printing system could not be reached, and the answer says why.
+bool isUnreachable(const QString &answer)
+{
+    return answer.startsWith(UnreachableAnswer) && answer.size() > UnreachableAnswer.size();
+}
 
 class Helper : public HelperProcess
 {
@@ -24,49 +32,65 @@ public:
     { }
 };
 
-enum class SetUp { NoDaemon, DaemonWithoutQueue };
+enum class Daemon { NeverStarted, Stopped };
 
 } // namespace
 
-Q_DECLARE_METATYPE(SetUp)
+Q_DECLARE_METATYPE(Daemon)
 
 class TestPrinterFaults : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void noDefaultPrinter_data();
     void noDefaultPrinter();
+    void noDaemonIsUnreachable_data();
+    void noDaemonIsUnreachable();
     void defaultNamesRemovedPrinter();
     void printerFoundLaterIsKept();
     void drawingSurfaceFailure();
     void serverGoneIsReported();
 };
 
-void TestPrinterFaults::noDefaultPrinter_data()
-{
-    QTest::addColumn<SetUp>("setUp");
-    QTest::newRow("no daemon") << SetUp::NoDaemon;
-    QTest::newRow("daemon without a queue") << SetUp::DaemonWithoutQueue;
-}
-
 void TestPrinterFaults::noDefaultPrinter()
 {
-    QFETCH(SetUp, setUp);
-
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     PrivateCups cups(dir.filePath(u"cups"_s));
-    if (setUp == SetUp::DaemonWithoutQueue)
-        QVERIFY(cups.start(false));
+    QVERIFY(cups.start(false));
     const QProcessEnvironment environment = cupsClientEnvironment(cups.socket(), dir.path());
 
     Helper helper(environment);
     QCOMPARE(helper.ask(u"print 3"_s), NoPrinterAnswer);
     // Nothing was kept of the failed attempt: the next one looks again, and fails again.
     QCOMPARE(helper.ask(u"print 3"_s), NoPrinterAnswer);
-    if (setUp != SetUp::NoDaemon)
-        QCOMPARE(toolOutput(u"lpstat"_s, {u"-W"_s, u"all"_s, u"-o"_s}, environment), QByteArray());
+    QCOMPARE(toolOutput(u"lpstat"_s, {u"-W"_s, u"all"_s, u"-o"_s}, environment), QByteArray());
+}
+
+void TestPrinterFaults::noDaemonIsUnreachable_data()
+{
+    QTest::addColumn<Daemon>("daemon");
+    QTest::newRow("never started") << Daemon::NeverStarted;
+    QTest::newRow("stopped before the first print") << Daemon::Stopped;
+}
+
+// Whether there is a default printer cannot be known: the box says that the
+// printing system does not answer, not that there is no printer.
+void TestPrinterFaults::noDaemonIsUnreachable()
+{
+    QFETCH(Daemon, daemon);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    PrivateCups cups(dir.filePath(u"cups"_s));
+    if (daemon == Daemon::Stopped) {
+        QVERIFY(cups.start(true));
+        QVERIFY(cups.stop());
+    }
+    Helper helper(cupsClientEnvironment(cups.socket(), dir.path()));
+    const QString answer = helper.ask(u"print 3"_s);
+    QVERIFY2(isUnreachable(answer), qPrintable(answer));
+    QVERIFY2(isUnreachable(helper.ask(u"page"_s)), "the page size needs the printing system too");
 }
 
 // The user's default names a printer that was removed since: the program
@@ -105,7 +129,8 @@ void TestPrinterFaults::printerFoundLaterIsKept()
     const QProcessEnvironment environment = cupsClientEnvironment(cups.socket(), dir.path());
     Helper helper(environment);
 
-    QCOMPARE(helper.ask(u"print 1"_s), NoPrinterAnswer);
+    const QString unreachable = helper.ask(u"print 1"_s);
+    QVERIFY2(isUnreachable(unreachable), qPrintable(unreachable));
     QVERIFY(cups.start(true));
     QCOMPARE(helper.ask(u"print 1"_s), u"printed"_s);
     QVERIFY(waitForJobs(cups.jobsFolder(), 1));
@@ -162,8 +187,7 @@ void TestPrinterFaults::serverGoneIsReported()
     // The printer found stays, the server that would take its jobs is gone.
     QVERIFY(cups.stop());
     const QString answer = helper.ask(u"print 1"_s);
-    QVERIFY2(answer.startsWith(u"failed: Le système d'impression ne répond pas : "_s), qPrintable(answer));
-    QVERIFY(answer.size() > u"failed: Le système d'impression ne répond pas : "_s.size());
+    QVERIFY2(isUnreachable(answer), qPrintable(answer));
 }
 
 QTEST_GUILESS_MAIN(TestPrinterFaults)
