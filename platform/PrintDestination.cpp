@@ -279,7 +279,10 @@ public:
                 throw refusal(m_api, m_server, m_queue);
             }
         }
-        if (m_api.finishDestDocument(m_server.http(), &m_dest, m_info) > IPP_STATUS_OK_CONFLICTING)
+        // libcups gives the status of the request before when the
+        // connection fails at the document's end: the connection tells.
+        if (m_api.finishDestDocument(m_server.http(), &m_dest, m_info) > IPP_STATUS_OK_CONFLICTING
+            || !m_server.lostBecause().isNull())
             throw refusal(m_api, m_server, m_queue);
         m_handedOver = true;
     }

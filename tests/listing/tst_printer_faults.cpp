@@ -5,6 +5,7 @@
 // prints from a helper process of its own, against a private CUPS daemon set
 // up for that case.
 #include "tests/listing/CapturedJobs.h"
+#include "tests/listing/CupsFaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,6 +38,7 @@ enum class Daemon { NeverStarted, Stopped };
 } // namespace
 
 Q_DECLARE_METATYPE(Daemon)
+Q_DECLARE_METATYPE(FaultyCupsServer::Fault)
 
 class TestPrinterFaults : public QObject
 {
@@ -50,6 +52,9 @@ private Q_SLOTS:
     void printerFoundLaterIsKept();
     void drawingSurfaceFailure();
     void serverGoneIsReported();
+    void serverNeverAnswering();
+    void failedUploadIsCancelled_data();
+    void failedUploadIsCancelled();
 };
 
 void TestPrinterFaults::noDefaultPrinter()
@@ -188,6 +193,61 @@ void TestPrinterFaults::serverGoneIsReported()
     QVERIFY(cups.stop());
     const QString answer = helper.ask(u"print 1"_s);
     QVERIFY2(isUnreachable(answer), qPrintable(answer));
+}
+
+// A server that takes the connection and never answers: the helper's answer
+// comes within the bound of the printer object's own (30 s), well before the
+// helper's 60 s of silence.
+void TestPrinterFaults::serverNeverAnswering()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const FaultyCupsServer server(dir.filePath(u"silent.sock"_s), FaultyCupsServer::Fault::NeverAnswers);
+    QVERIFY(server.listening());
+    Helper helper(cupsClientEnvironment(dir.filePath(u"silent.sock"_s), dir.path()));
+    const QString answer = helper.ask(u"print 1"_s);
+    QVERIFY2(isUnreachable(answer), qPrintable(answer));
+    QVERIFY(server.connections() > 0);
+}
+
+void TestPrinterFaults::failedUploadIsCancelled_data()
+{
+    QTest::addColumn<FaultyCupsServer::Fault>("fault");
+    QTest::addColumn<QString>("answer"); // how the helper's answer begins
+
+    QTest::newRow("connection dropped during the upload") << FaultyCupsServer::Fault::DropsUpload << UnreachableAnswer;
+    QTest::newRow("refused at the end of the document")
+        << FaultyCupsServer::Fault::RefusesAtEnd
+        << u"failed: L'imprimante capture a refusé le travail : "_s + FaultyCupsServer::RefusalReason;
+}
+
+// The job was created, its document did not get through: the box says so,
+// and the job is cancelled in the printing system, not left waiting for a
+// document that never comes.
+void TestPrinterFaults::failedUploadIsCancelled()
+{
+    QFETCH(FaultyCupsServer::Fault, fault);
+    QFETCH(QString, answer);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    PrivateCups cups(dir.filePath(u"cups"_s));
+    QVERIFY(cups.start(true));
+    const QString faulty = dir.filePath(u"faulty.sock"_s);
+    const FaultyCupsServer server(faulty, fault, cups.socket());
+    QVERIFY(server.listening());
+    Helper helper(cupsClientEnvironment(faulty, dir.path()));
+
+    // A listing whose document is well above the upload the server lets through.
+    const QString got = helper.ask(u"print 5000"_s);
+    QVERIFY2(got.startsWith(answer), qPrintable(got));
+    QCOMPARE(server.faultsMade(), 1);
+    const QProcessEnvironment daemon = cupsClientEnvironment(cups.socket(), dir.path());
+    QCOMPARE(toolOutput(u"lpstat"_s, {u"-W"_s, u"not-completed"_s, u"-o"_s}, daemon), QByteArray());
+    const QByteArray ended = toolOutput(u"lpstat"_s, {u"-W"_s, u"completed"_s, u"-o"_s}, daemon);
+    QCOMPARE(ended.count('\n'), 1);
+    QVERIFY2(ended.startsWith("capture-"), ended.constData());
+    QCOMPARE(capturedJobs(cups.jobsFolder()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestPrinterFaults)
