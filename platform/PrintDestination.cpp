@@ -43,13 +43,16 @@ struct Cups
     decltype(&httpClose) closeConnection = nullptr;
     decltype(&httpSetTimeout) setTimeout = nullptr;
     decltype(&httpError) connectionError = nullptr;
+    decltype(&ippNewRequest) newRequest = nullptr;
+    decltype(&cupsDoRequest) doRequest = nullptr;
+    decltype(&ippDelete) deleteMessage = nullptr;
 
     bool complete() const
     {
         return getNamedDest && getOption && freeDests && addOption && removeOption && freeOptions && copyDestInfo
             && freeDestInfo && createDestJob && startDestDocument && writeRequestData && finishDestDocument
             && cancelDestJob && lastError && lastErrorString && server && port && encryption && openConnection
-            && closeConnection && setTimeout && connectionError;
+            && closeConnection && setTimeout && connectionError && newRequest && doRequest && deleteMessage;
     }
 };
 
@@ -96,6 +99,9 @@ const Cups *cups()
             resolve(library, "httpClose", found.closeConnection);
             resolve(library, "httpSetTimeout", found.setTimeout);
             resolve(library, "httpError", found.connectionError);
+            resolve(library, "ippNewRequest", found.newRequest);
+            resolve(library, "cupsDoRequest", found.doRequest);
+            resolve(library, "ippDelete", found.deleteMessage);
         }
         return found;
     }();
@@ -115,6 +121,15 @@ public:
         if (!m_http)
             throw EPrinter(Messages::printSystemUnreachable(QString::fromLocal8Bit(api.lastErrorString())));
         api.setTimeout(m_http, AnswerTimeout, &Connection::giveUp, this);
+        // Whether the server answers at all, asked first: when a request of
+        // libcups's look-ups gets no answer in time, it tries again on its
+        // default connection, which waits a minute.
+        api.deleteMessage(api.doRequest(m_http, api.newRequest(IPP_OP_CUPS_GET_DEFAULT), "/"));
+        const QString lost = lostBecause();
+        if (!lost.isNull()) {
+            api.closeConnection(m_http);
+            throw EPrinter(Messages::printSystemUnreachable(lost));
+        }
     }
     ~Connection() { m_api.closeConnection(m_http); }
     Connection(const Connection &) = delete;

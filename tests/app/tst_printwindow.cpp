@@ -7,7 +7,9 @@
 #include "platform/core/FileNames.h"
 #include "platform/MessageBox.h"
 #include "platform/Printer.h"
+#include "platform/Worker.h"
 #include "tests/listing/CapturedJobs.h"
+#include "tests/listing/CupsFaults.h"
 #include "tests/support/WindowFixture.h"
 
 #include <QApplication>
@@ -92,6 +94,8 @@ private Q_SLOTS:
     void refusingQueueGivesTheBox();
     void letterPageLayout();
     void undecodableNamesPrintedWithReplacement();
+    void silentPrintingSystemGivesTheBox();
+    void escapeGivesTheLookUpUp();
 
 private:
     // The jobs that came in after before, once count of them are there.
@@ -326,6 +330,84 @@ void TestPrintWindow::undecodableNamesPrintedWithReplacement()
     QCOMPARE(::unlink((folder + "/\xe9t\xe9/f\xe8").constData()), 0);
     QCOMPARE(::unlink((folder + "/\xe9t\xe9/f\xe9").constData()), 0);
     QCOMPARE(::rmdir((folder + "/\xe9t\xe9").constData()), 0);
+}
+
+namespace {
+
+// The printing system, for the look-ups made while it lives, is a socket
+// that takes every connection and never answers.
+class SilentPrintingSystem
+{
+public:
+    SilentPrintingSystem()
+        : m_daemon(qgetenv("CUPS_SERVER")),
+          m_server(m_dir.filePath(u"silent.sock"_s), FaultyCupsServer::Fault::NeverAnswers)
+    {
+        qputenv("CUPS_SERVER", m_dir.filePath(u"silent.sock"_s).toLocal8Bit());
+    }
+    ~SilentPrintingSystem() { qputenv("CUPS_SERVER", m_daemon); }
+    SilentPrintingSystem(const SilentPrintingSystem &) = delete;
+    SilentPrintingSystem &operator=(const SilentPrintingSystem &) = delete;
+
+    bool listening() const { return m_server.listening(); }
+    int connections() const { return m_server.connections(); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_daemon;
+    FaultyCupsServer m_server;
+};
+
+} // namespace
+
+// The click waits for the printing system with the window answering, then
+// says that it does not answer.
+void TestPrintWindow::silentPrintingSystemGivesTheBox()
+{
+    PrintWindow window({u"alpha.txt"_s});
+    QVERIFY(window.ready());
+    // The printer is known: libcups's look-up of a named queue is the one
+    // that tried again on its own default connection.
+    QCOMPARE(Printer()->PageWidth(), 2400);
+    const int boxes = MessageBox::shownCount();
+    bool answered = false;
+    {
+        const SilentPrintingSystem silent;
+        QVERIFY(silent.listening());
+        const worker::BusyHook probe([&] { answered = true; });
+        window.clickPrint();
+        QVERIFY(silent.connections() > 0);
+    }
+    QVERIFY2(answered, "the window's thread did not answer while the printing system was asked");
+    QCOMPARE(MessageBox::shownCount(), boxes + 1);
+    QVERIFY2(MessageBox::lastText().startsWith(u"Le système d'impression ne répond pas : "_s),
+             qPrintable(MessageBox::lastText()));
+    QVERIFY(!Printer()->Printing());
+}
+
+// Escape gives the look-up up at once: nothing is printed, and the next click prints.
+void TestPrintWindow::escapeGivesTheLookUpUp()
+{
+    PrintWindow window({u"alpha.txt"_s});
+    QVERIFY(window.ready());
+    const qsizetype before = capturedJobs(m_jobs).size();
+    const int boxes = MessageBox::shownCount();
+    {
+        const SilentPrintingSystem silent;
+        QVERIFY(silent.listening());
+        const worker::BusyHook escape([&] { QTest::keyClick(&window.form(), Qt::Key_Escape); });
+        window.clickPrint();
+        QCOMPARE(MessageBox::shownCount(), boxes + 1);
+        QCOMPARE(MessageBox::lastText(), u"Opération abandonnée."_s);
+        QVERIFY(!Printer()->Printing());
+    }
+    QCOMPARE(capturedJobs(m_jobs).size(), before);
+
+    window.clickPrint();
+    QCOMPARE(MessageBox::shownCount(), boxes + 1);
+    const QStringList jobs = newJobs(before, 1);
+    QCOMPARE(jobs.size(), 1);
+    checkListing(jobs.first(), window.form());
 }
 
 QTEST_MAIN(TestPrintWindow)
