@@ -94,7 +94,8 @@ private Q_SLOTS:
     void refusingQueueGivesTheBox();
     void letterPageLayout();
     void undecodableNamesPrintedWithReplacement();
-    void silentPrintingSystemGivesTheBox();
+    void unansweringPrintingSystemGivesTheBox_data();
+    void unansweringPrintingSystemGivesTheBox();
     void escapeGivesTheLookUpUp();
 
 private:
@@ -214,20 +215,31 @@ void TestPrintWindow::clickWhilePrintingIsRefused()
     });
     closer.start(20);
 
-    // A second click waits in the queue; the first listing lets waiting
-    // events run while its job is open, and so meets it.
-    const QPoint centre = form->BitBtn1->rect().center();
-    const QPoint global = form->BitBtn1->mapToGlobal(centre);
-    QCoreApplication::postEvent(
-        form->BitBtn1,
-        new QMouseEvent(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(
-        form->BitBtn1,
-        new QMouseEvent(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    // A second click once the first listing's job is open: the look-up of
+    // its destination before, a wait, refuses the mouse; the listing lets
+    // waiting events run while its job is open, and so meets the click.
+    bool clicked = false;
+    QTimer clicker;
+    connect(&clicker, &QTimer::timeout, this, [&] {
+        if (clicked || !Printer()->Printing() || worker::running() > 0)
+            return;
+        clicked = true;
+        const QPoint centre = form->BitBtn1->rect().center();
+        const QPoint global = form->BitBtn1->mapToGlobal(centre);
+        QCoreApplication::postEvent(
+            form->BitBtn1,
+            new QMouseEvent(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            form->BitBtn1,
+            new QMouseEvent(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    });
+    clicker.start(1);
     window.clickPrint();
+    clicker.stop();
     closer.stop();
     m_fixture->answerBoxes();
 
+    QVERIFY(clicked);
     QVERIFY(boxShown);
     QVERIFY2(jobCameWhileBoxUp, "the first listing waited for the box");
     QCOMPARE(MessageBox::shownCount(), boxes + 1);
@@ -334,36 +346,54 @@ void TestPrintWindow::undecodableNamesPrintedWithReplacement()
 
 namespace {
 
+enum class Unanswering { SocketNeverAnswers, DaemonStopped };
+
 // The printing system, for the look-ups made while it lives, is a socket
-// that takes every connection and never answers.
-class SilentPrintingSystem
+// that takes every connection and never answers, or a daemon's socket that
+// is gone with the daemon.
+class UnansweringPrintingSystem
 {
 public:
-    SilentPrintingSystem()
-        : m_daemon(qgetenv("CUPS_SERVER")),
-          m_server(m_dir.filePath(u"silent.sock"_s), FaultyCupsServer::Fault::NeverAnswers)
+    explicit UnansweringPrintingSystem(Unanswering how = Unanswering::SocketNeverAnswers)
+        : m_daemon(qgetenv("CUPS_SERVER")), m_socket(m_dir.filePath(u"cups.sock"_s))
     {
-        qputenv("CUPS_SERVER", m_dir.filePath(u"silent.sock"_s).toLocal8Bit());
+        if (how == Unanswering::SocketNeverAnswers)
+            m_server.emplace(m_socket, FaultyCupsServer::Fault::NeverAnswers);
+        qputenv("CUPS_SERVER", m_socket.toLocal8Bit());
     }
-    ~SilentPrintingSystem() { qputenv("CUPS_SERVER", m_daemon); }
-    SilentPrintingSystem(const SilentPrintingSystem &) = delete;
-    SilentPrintingSystem &operator=(const SilentPrintingSystem &) = delete;
+    ~UnansweringPrintingSystem() { qputenv("CUPS_SERVER", m_daemon); }
+    UnansweringPrintingSystem(const UnansweringPrintingSystem &) = delete;
+    UnansweringPrintingSystem &operator=(const UnansweringPrintingSystem &) = delete;
 
-    bool listening() const { return m_server.listening(); }
-    int connections() const { return m_server.connections(); }
+    bool ready() const { return m_dir.isValid() && (!m_server || m_server->listening()); }
 
 private:
     QTemporaryDir m_dir;
     QByteArray m_daemon;
-    FaultyCupsServer m_server;
+    QString m_socket;
+    std::optional<FaultyCupsServer> m_server;
 };
 
 } // namespace
 
-// The click waits for the printing system with the window answering, then
-// says that it does not answer.
-void TestPrintWindow::silentPrintingSystemGivesTheBox()
+Q_DECLARE_METATYPE(Unanswering)
+
+void TestPrintWindow::unansweringPrintingSystemGivesTheBox_data()
 {
+    QTest::addColumn<Unanswering>("how");
+    QTest::addColumn<bool>("waits"); // long enough for the busy pointer
+
+    QTest::newRow("socket that never answers") << Unanswering::SocketNeverAnswers << true;
+    QTest::newRow("daemon stopped") << Unanswering::DaemonStopped << false;
+}
+
+// The click waits for the printing system with the window answering, then
+// says that it does not answer, not that there is no printer.
+void TestPrintWindow::unansweringPrintingSystemGivesTheBox()
+{
+    QFETCH(Unanswering, how);
+    QFETCH(bool, waits);
+
     PrintWindow window({u"alpha.txt"_s});
     QVERIFY(window.ready());
     // The printer is known: libcups's look-up of a named queue is the one
@@ -372,13 +402,13 @@ void TestPrintWindow::silentPrintingSystemGivesTheBox()
     const int boxes = MessageBox::shownCount();
     bool answered = false;
     {
-        const SilentPrintingSystem silent;
-        QVERIFY(silent.listening());
+        const UnansweringPrintingSystem unanswering(how);
+        QVERIFY(unanswering.ready());
         const worker::BusyHook probe([&] { answered = true; });
         window.clickPrint();
-        QVERIFY(silent.connections() > 0);
     }
-    QVERIFY2(answered, "the window's thread did not answer while the printing system was asked");
+    if (waits)
+        QVERIFY2(answered, "the window's thread did not answer while the printing system was asked");
     QCOMPARE(MessageBox::shownCount(), boxes + 1);
     QVERIFY2(MessageBox::lastText().startsWith(u"Le système d'impression ne répond pas : "_s),
              qPrintable(MessageBox::lastText()));
@@ -393,8 +423,8 @@ void TestPrintWindow::escapeGivesTheLookUpUp()
     const qsizetype before = capturedJobs(m_jobs).size();
     const int boxes = MessageBox::shownCount();
     {
-        const SilentPrintingSystem silent;
-        QVERIFY(silent.listening());
+        const UnansweringPrintingSystem unanswering;
+        QVERIFY(unanswering.ready());
         const worker::BusyHook escape([&] { QTest::keyClick(&window.form(), Qt::Key_Escape); });
         window.clickPrint();
         QCOMPARE(MessageBox::shownCount(), boxes + 1);
