@@ -54,7 +54,8 @@ public:
     // that accepts no jobs, an IPP error, a server gone) is thrown once the
     // job is closed. A queue that holds the job (paused) is no refusal.
     void EndDoc();
-    // Whether a job is open, from its beginning until it has been handed over.
+    // Whether a job is open, from its beginning (the look-up of its
+    // destination included) until it has been handed over.
     bool Printing() const;
 
     // Runs drawing, which draws the open job and ends it, on a thread of its
