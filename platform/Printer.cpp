@@ -19,7 +19,13 @@
 #include <QScopeGuard>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <exception>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -27,6 +33,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qsizetype MaxDocNameLength = 31;
+// How long a look-up of the destination may take in all. Qt's part of it
+// asks libcups on its default connection, which waits a minute for each
+// answer of a server that stopped answering since our own first request.
+constexpr std::chrono::seconds LookUpBound{30};
 
 // Puts the probe on the destination's default paper, turned as the
 // destination asks, and returns the page with the printable area as its
@@ -93,9 +103,42 @@ TPrinter::~TPrinter()
     }
 }
 
+// The look-up on a thread of its own, waited for within LookUpBound; one
+// that takes longer is left to end on its own, with what it owns.
+TPrinter::Setup TPrinter::boundedLookUp(const QString &queue)
+{
+    struct Outcome
+    {
+        std::mutex mutex;
+        std::condition_variable ended;
+        std::optional<Setup> setup;
+        std::exception_ptr failure;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    std::thread([outcome, queue] {
+        std::optional<Setup> setup;
+        std::exception_ptr failure;
+        try {
+            setup = setupOf(findPrintDestination(queue));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard lock(outcome->mutex);
+        outcome->setup = std::move(setup);
+        outcome->failure = failure;
+        outcome->ended.notify_all();
+    }).detach();
+    std::unique_lock lock(outcome->mutex);
+    if (!outcome->ended.wait_for(lock, LookUpBound, [&] { return outcome->setup || outcome->failure; }))
+        throw EPrinter(Messages::printSystemUnreachable(QString::fromLocal8Bit(std::strerror(ETIMEDOUT))));
+    if (outcome->failure)
+        std::rethrow_exception(outcome->failure);
+    return std::move(*outcome->setup);
+}
+
 TPrinter::Setup TPrinter::lookUp()
 {
-    Setup setup = runOnWorker([queue = m_queue] { return setupOf(findPrintDestination(queue)); });
+    Setup setup = runOnWorker([queue = m_queue] { return boundedLookUp(queue); });
     m_queue = setup.destination.name;
     return setup;
 }

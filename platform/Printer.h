@@ -96,6 +96,7 @@ private:
     struct Job;
 
     static Setup setupOf(const PrintDestination &found);
+    static Setup boundedLookUp(const QString &queue);
     Setup lookUp();
     QRect printable();
     void checkPrinting() const;

@@ -149,20 +149,27 @@ void FaultyCupsServer::acceptLoop()
         const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
-        ++m_connections;
-        served.emplace_back([this, client] { serve(client); });
+        const int number = ++m_connections;
+        served.emplace_back([this, client, number] { serve(client, number); });
     }
     for (std::thread &thread : served)
         thread.join();
 }
 
-void FaultyCupsServer::serve(int client)
+void FaultyCupsServer::neverAnswer(int client)
 {
-    if (m_fault == Fault::NeverAnswers) {
-        pollfd stop{m_stopPipe[0], POLLIN, 0};
-        while (poll(&stop, 1, -1) <= 0) {
-        }
-        close(client);
+    pollfd stop{m_stopPipe[0], POLLIN, 0};
+    while (poll(&stop, 1, -1) <= 0) {
+    }
+    close(client);
+}
+
+void FaultyCupsServer::serve(int client, int number)
+{
+    if (m_fault == Fault::NeverAnswers || (m_fault == Fault::StopsAfterFirstConnection && number > 1)) {
+        if (m_fault == Fault::StopsAfterFirstConnection)
+            ++m_faults;
+        neverAnswer(client);
         return;
     }
     const int daemon = connectTo(m_daemonSocket);

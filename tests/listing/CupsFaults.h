@@ -18,6 +18,9 @@ public:
     enum class Fault {
         // Takes every connection and never reads or answers a byte.
         NeverAnswers,
+        // Passes the first connection on to the daemon, and then answers
+        // no other: a server that stops answering during a look-up.
+        StopsAfterFirstConnection,
         // Passes every connection on to the daemon, but closes one as soon
         // as its client has sent more than UploadThreshold bytes on it: a
         // document upload dropped halfway.
@@ -46,7 +49,8 @@ public:
 
 private:
     void acceptLoop();
-    void serve(int client);
+    void serve(int client, int number);
+    void neverAnswer(int client);
     void relay(int client, int daemon);
 
     QString m_path;

@@ -53,6 +53,7 @@ private Q_SLOTS:
     void drawingSurfaceFailure();
     void serverGoneIsReported();
     void serverNeverAnswering();
+    void serverStoppingDuringTheLookUp();
     void failedUploadIsCancelled_data();
     void failedUploadIsCancelled();
 };
@@ -208,6 +209,26 @@ void TestPrinterFaults::serverNeverAnswering()
     const QString answer = helper.ask(u"print 1"_s);
     QVERIFY2(isUnreachable(answer), qPrintable(answer));
     QVERIFY(server.connections() > 0);
+}
+
+// The server answers the first requests of the look-up and then no more:
+// the look-up as a whole is given up within its bound, well before the
+// helper's 60 s of silence, though libcups would wait a minute for each of
+// Qt's requests.
+void TestPrinterFaults::serverStoppingDuringTheLookUp()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    PrivateCups cups(dir.filePath(u"cups"_s));
+    QVERIFY(cups.start(true));
+    const QString faulty = dir.filePath(u"faulty.sock"_s);
+    const FaultyCupsServer server(faulty, FaultyCupsServer::Fault::StopsAfterFirstConnection, cups.socket());
+    QVERIFY(server.listening());
+    Helper helper(cupsClientEnvironment(faulty, dir.path()));
+    const QString answer = helper.ask(u"print 1"_s);
+    QVERIFY2(isUnreachable(answer), qPrintable(answer));
+    QVERIFY(server.faultsMade() > 0);
+    QCOMPARE(capturedJobs(cups.jobsFolder()), QStringList());
 }
 
 void TestPrinterFaults::failedUploadIsCancelled_data()
