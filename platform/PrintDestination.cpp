@@ -41,18 +41,28 @@ struct Cups
     decltype(&cupsEncryption) encryption = nullptr;
     decltype(&httpConnect2) openConnection = nullptr;
     decltype(&httpClose) closeConnection = nullptr;
+    decltype(&httpSetTimeout) setTimeout = nullptr;
+    decltype(&httpError) connectionError = nullptr;
+    decltype(&ippNewRequest) newRequest = nullptr;
+    decltype(&cupsDoRequest) doRequest = nullptr;
+    decltype(&ippDelete) deleteMessage = nullptr;
 
     bool complete() const
     {
         return getNamedDest && getOption && freeDests && addOption && removeOption && freeOptions && copyDestInfo
             && freeDestInfo && createDestJob && startDestDocument && writeRequestData && finishDestDocument
             && cancelDestJob && lastError && lastErrorString && server && port && encryption && openConnection
-            && closeConnection;
+            && closeConnection && setTimeout && connectionError && newRequest && doRequest && deleteMessage;
     }
 };
 
-// How long a server that does not answer is waited for, in milliseconds.
-constexpr int ServerTimeout = 30000;
+// How long a server that does not take the connection, or does not answer
+// a request on it, is waited for. libcups's own default connection waits a
+// minute for each answer and then reports no destination at all: every
+// request goes on a connection of our own with these bounds, which keep a
+// look-up's few requests within half a minute.
+constexpr int ConnectTimeout = 10000;
+constexpr double AnswerTimeout = 8.0;
 
 template <typename Function>
 void resolve(QLibrary &library, const char *symbol, Function &function)
@@ -87,11 +97,65 @@ const Cups *cups()
             resolve(library, "cupsEncryption", found.encryption);
             resolve(library, "httpConnect2", found.openConnection);
             resolve(library, "httpClose", found.closeConnection);
+            resolve(library, "httpSetTimeout", found.setTimeout);
+            resolve(library, "httpError", found.connectionError);
+            resolve(library, "ippNewRequest", found.newRequest);
+            resolve(library, "cupsDoRequest", found.doRequest);
+            resolve(library, "ippDelete", found.deleteMessage);
         }
         return found;
     }();
     return loaded.complete() ? &loaded : nullptr;
 }
+
+// A connection to the printing system that the calling thread's settings
+// name (CUPS_SERVER, client.conf), with the bounds above; closed when this goes.
+class Connection
+{
+public:
+    // Throws EPrinter when the printing system cannot be reached.
+    explicit Connection(const Cups &api)
+        : m_api(api), m_http(api.openConnection(api.server(), api.port(), nullptr, AF_UNSPEC, api.encryption(), 1,
+                                                ConnectTimeout, nullptr))
+    {
+        if (!m_http)
+            throw EPrinter(Messages::printSystemUnreachable(QString::fromLocal8Bit(api.lastErrorString())));
+        api.setTimeout(m_http, AnswerTimeout, &Connection::giveUp, this);
+        // Whether the server answers at all, asked first: when a request of
+        // libcups's look-ups gets no answer in time, it tries again on its
+        // default connection, which waits a minute.
+        api.deleteMessage(api.doRequest(m_http, api.newRequest(IPP_OP_CUPS_GET_DEFAULT), "/"));
+        const QString lost = lostBecause();
+        if (!lost.isNull()) {
+            api.closeConnection(m_http);
+            throw EPrinter(Messages::printSystemUnreachable(lost));
+        }
+    }
+    ~Connection() { m_api.closeConnection(m_http); }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    http_t *http() const { return m_http; }
+    // Why the last request failed on the connection itself (no answer in
+    // time, the connection dropped), null when the server answered.
+    QString lostBecause() const
+    {
+        const int error = m_timedOut ? ETIMEDOUT : m_api.connectionError(m_http);
+        return error ? QString::fromLocal8Bit(std::strerror(error)) : QString();
+    }
+
+private:
+    // libcups asks whether to go on waiting once an answer is late: never.
+    static int giveUp(http_t *, void *connection)
+    {
+        static_cast<Connection *>(connection)->m_timedOut = true;
+        return 0;
+    }
+
+    const Cups &m_api;
+    http_t *m_http;
+    bool m_timedOut = false;
+};
 
 struct DestDeleter
 {
@@ -103,9 +167,13 @@ using DestPtr = std::unique_ptr<cups_dest_t, DestDeleter>;
 // With a null name, CUPS applies lp's own order; either way it merges the
 // user's and the system's lpoptions into the queue's defaults and asks the
 // server whether the destination exists, as lp does.
-DestPtr namedDest(const Cups &api, const char *name, const char *instance)
+DestPtr namedDest(const Cups &api, const Connection &server, const QString &name)
 {
-    return DestPtr(api.getNamedDest(CUPS_HTTP_DEFAULT, name, instance), DestDeleter{&api});
+    const QByteArray queue = name.section(u'/', 0, 0).toLocal8Bit();
+    const QByteArray instance = name.section(u'/', 1).toLocal8Bit();
+    return DestPtr(api.getNamedDest(server.http(), name.isNull() ? nullptr : queue.constData(),
+                                    instance.isEmpty() ? nullptr : instance.constData()),
+                   DestDeleter{&api});
 }
 
 QString optionOf(const Cups &api, const cups_dest_t &dest, const char *name)
@@ -161,8 +229,11 @@ void keepPage(const Cups &api, const cups_dest_t &now, const PrintDestination &f
     }
 }
 
-EPrinter refusal(const Cups &api, const QString &queue)
+EPrinter refusal(const Cups &api, const Connection &server, const QString &queue)
 {
+    const QString lost = server.lostBecause();
+    if (!lost.isNull())
+        return EPrinter(Messages::printSystemUnreachable(lost));
     const QString reason = QString::fromLocal8Bit(api.lastErrorString());
     switch (api.lastError()) {
     case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
@@ -179,17 +250,17 @@ EPrinter refusal(const Cups &api, const QString &queue)
 class DestJob
 {
 public:
-    DestJob(const Cups &api, cups_dest_t &dest, const QString &queue, const QString &title, const JobOptions &options)
-        : m_api(api), m_dest(dest), m_queue(queue), m_info(api.copyDestInfo(CUPS_HTTP_DEFAULT, &dest))
+    DestJob(const Cups &api, Connection &server, cups_dest_t &dest, const QString &queue, const QString &title,
+            const JobOptions &options)
+        : m_api(api), m_server(server), m_dest(dest), m_queue(queue), m_info(api.copyDestInfo(server.http(), &dest))
     {
         if (!m_info)
-            throw refusal(api, queue);
-        const ipp_status_t created = api.createDestJob(CUPS_HTTP_DEFAULT, &dest, m_info, &m_id,
-                                                       title.toUtf8().constData(), options.count(), options.options());
+            throw refusal(api, server, queue);
+        const ipp_status_t created = api.createDestJob(server.http(), &dest, m_info, &m_id, title.toUtf8().constData(),
+                                                       options.count(), options.options());
         if (created > IPP_STATUS_OK_CONFLICTING || m_id <= 0) {
-            const EPrinter failure = refusal(api, queue);
-            if (m_id > 0)
-                api.cancelDestJob(CUPS_HTTP_DEFAULT, &dest, m_id);
+            const EPrinter failure = refusal(api, server, queue);
+            cancel();
             api.freeDestInfo(m_info);
             throw failure;
         }
@@ -197,7 +268,7 @@ public:
     ~DestJob()
     {
         if (!m_handedOver)
-            m_api.cancelDestJob(CUPS_HTTP_DEFAULT, &m_dest, m_id);
+            cancel();
         m_api.freeDestInfo(m_info);
     }
     DestJob(const DestJob &) = delete;
@@ -205,10 +276,10 @@ public:
 
     void send(QFile &pdf, const QString &title)
     {
-        if (m_api.startDestDocument(CUPS_HTTP_DEFAULT, &m_dest, m_info, m_id, title.toUtf8().constData(),
-                                    CUPS_FORMAT_PDF, 0, nullptr, 1)
+        if (m_api.startDestDocument(m_server.http(), &m_dest, m_info, m_id, title.toUtf8().constData(), CUPS_FORMAT_PDF,
+                                    0, nullptr, 1)
             != HTTP_STATUS_CONTINUE)
-            throw refusal(m_api, m_queue);
+            throw refusal(m_api, m_server, m_queue);
         constexpr qint64 ChunkSize = 64 * 1024;
         QByteArray chunk(ChunkSize, Qt::Uninitialized);
         for (;;) {
@@ -217,19 +288,37 @@ public:
                 throw EPrinter(Messages::invalidPrinter());
             if (read == 0)
                 break;
-            if (m_api.writeRequestData(CUPS_HTTP_DEFAULT, chunk.constData(), size_t(read)) != HTTP_STATUS_CONTINUE) {
+            if (m_api.writeRequestData(m_server.http(), chunk.constData(), size_t(read)) != HTTP_STATUS_CONTINUE) {
                 // The server's answer tells why it stopped reading.
-                m_api.finishDestDocument(CUPS_HTTP_DEFAULT, &m_dest, m_info);
-                throw refusal(m_api, m_queue);
+                m_api.finishDestDocument(m_server.http(), &m_dest, m_info);
+                throw refusal(m_api, m_server, m_queue);
             }
         }
-        if (m_api.finishDestDocument(CUPS_HTTP_DEFAULT, &m_dest, m_info) > IPP_STATUS_OK_CONFLICTING)
-            throw refusal(m_api, m_queue);
+        // libcups gives the status of the request before when the
+        // connection fails at the document's end: the connection tells.
+        if (m_api.finishDestDocument(m_server.http(), &m_dest, m_info) > IPP_STATUS_OK_CONFLICTING
+            || !m_server.lostBecause().isNull())
+            throw refusal(m_api, m_server, m_queue);
         m_handedOver = true;
     }
 
 private:
+    // On a connection of its own: the job's may be the one that failed. A
+    // server that cannot be reached now keeps the job, there is no one else
+    // to tell.
+    void cancel() noexcept
+    {
+        if (m_id <= 0)
+            return;
+        try {
+            const Connection fresh(m_api);
+            m_api.cancelDestJob(fresh.http(), &m_dest, m_id);
+        } catch (const EPrinter &) {
+        }
+    }
+
     const Cups &m_api;
+    Connection &m_server;
     cups_dest_t &m_dest;
     QString m_queue;
     cups_dinfo_t *m_info = nullptr;
@@ -237,32 +326,29 @@ private:
     bool m_handedOver = false;
 };
 
-// Why the destination found earlier cannot be had now: libcups reports an
-// unreachable server as a destination that does not exist.
-EPrinter destinationLost(const Cups &api, const QString &queue)
+// Why the destination cannot be had: libcups reports a server that stopped
+// answering as a destination that does not exist.
+EPrinter destinationMissing(const Cups &api, const Connection &server, const QString &queue)
 {
-    const ipp_status_t status = api.lastError();
-    const QString reason = QString::fromLocal8Bit(api.lastErrorString());
-    http_t *server =
-        api.openConnection(api.server(), api.port(), nullptr, AF_UNSPEC, api.encryption(), 1, ServerTimeout, nullptr);
-    if (!server)
-        return EPrinter(Messages::printSystemUnreachable(QString::fromLocal8Bit(std::strerror(errno))));
-    api.closeConnection(server);
-    if (status <= IPP_STATUS_OK_CONFLICTING)
+    const QString lost = server.lostBecause();
+    if (!lost.isNull())
+        return EPrinter(Messages::printSystemUnreachable(lost));
+    if (queue.isNull() || api.lastError() <= IPP_STATUS_OK_CONFLICTING || api.lastError() == IPP_STATUS_ERROR_NOT_FOUND)
         return EPrinter(Messages::noDefaultPrinter());
-    return EPrinter(Messages::printJobRefused(queue, reason));
+    return EPrinter(Messages::printJobRefused(queue, QString::fromLocal8Bit(api.lastErrorString())));
 }
 
 } // namespace
 
-std::optional<PrintDestination> defaultPrintDestination()
+PrintDestination findPrintDestination(const QString &name)
 {
     const Cups *api = cups();
     if (!api)
-        return std::nullopt;
-    const DestPtr dest = namedDest(*api, nullptr, nullptr);
+        throw EPrinter(Messages::noDefaultPrinter());
+    const Connection server(*api);
+    const DestPtr dest = namedDest(*api, server, name);
     if (!dest)
-        return std::nullopt;
+        throw destinationMissing(*api, server, name);
     PrintDestination found;
     found.name = QString::fromLocal8Bit(dest->name);
     if (dest->instance)
@@ -275,18 +361,18 @@ std::optional<PrintDestination> defaultPrintDestination()
 void submitPdfJob(const PrintDestination &destination, const QString &title, const QString &pdfPath)
 {
     const Cups *api = cups();
-    const QByteArray queue = destination.name.section(u'/', 0, 0).toLocal8Bit();
-    const QByteArray instance = destination.name.section(u'/', 1).toLocal8Bit();
-    const DestPtr dest = api ? namedDest(*api, queue.constData(), instance.isEmpty() ? nullptr : instance.constData())
-                             : DestPtr(nullptr, DestDeleter{api});
+    if (!api)
+        throw EPrinter(Messages::noDefaultPrinter());
+    Connection server(*api);
+    const DestPtr dest = namedDest(*api, server, destination.name);
     if (!dest)
-        throw api ? destinationLost(*api, destination.name) : EPrinter(Messages::noDefaultPrinter());
+        throw destinationMissing(*api, server, destination.name);
     JobOptions options(*api, *dest);
     keepPage(*api, *dest, destination, options);
 
     QFile pdf(pdfPath);
     if (!pdf.open(QIODevice::ReadOnly))
         throw EPrinter(Messages::invalidPrinter());
-    DestJob job(*api, *dest, destination.name, title, options);
+    DestJob job(*api, server, *dest, destination.name, title, options);
     job.send(pdf, title);
 }

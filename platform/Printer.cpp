@@ -5,6 +5,7 @@
 #include "platform/core/FileNames.h"
 #include "platform/Image.h"
 #include "platform/PdfCompaction.h"
+#include "platform/Worker.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -14,10 +15,17 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegion>
 #include <QScopeGuard>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <exception>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -25,6 +33,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qsizetype MaxDocNameLength = 31;
+// How long a look-up of the destination may take in all. Qt's part of it
+// asks libcups on its default connection, which waits a minute for each
+// answer of a server that stopped answering since our own first request.
+constexpr std::chrono::seconds LookUpBound{30};
 
 // Puts the probe on the destination's default paper, turned as the
 // destination asks, and returns the page with the printable area as its
@@ -45,6 +57,20 @@ QPageLayout usePaper(QPrinter &probe, const QPageSize &paper, PageTurn turn)
 
 } // namespace
 
+// Qt's description of the destination: its papers, their printable areas,
+// its default paper. On a worker: Qt asks the printing system too.
+TPrinter::Setup TPrinter::setupOf(const PrintDestination &found)
+{
+    const QPrinterInfo info = QPrinterInfo::printerInfo(found.name);
+    if (info.isNull())
+        throw EPrinter(Messages::noDefaultPrinter());
+    QPrinter probe(info, QPrinter::HighResolution);
+    probe.setResolution(Resolution);
+    const QPageLayout page = usePaper(probe, info.defaultPageSize(), found.turn);
+    return Setup{found, QPageLayout(page.pageSize(), page.orientation(), QMarginsF()),
+                 page.paintRectPixels(Resolution)};
+}
+
 // An open job: its PDF, drawn in memory and compacted into a temporary file
 // that the printing system then reads.
 struct TPrinter::Job
@@ -56,6 +82,11 @@ struct TPrinter::Job
     std::unique_ptr<QPdfWriter> writer;
     QPainter painter;
     QString name;
+    Setup setup;
+    // What was drawn on the page so far: a text's cells are filled white
+    // only where they would cover some of it, so that the job is no bigger
+    // than its ink.
+    QRegion inked;
 };
 
 TPrinter::TPrinter() = default;
@@ -72,22 +103,49 @@ TPrinter::~TPrinter()
     }
 }
 
-const PrintDestination &TPrinter::destination()
+// The look-up on a thread of its own, waited for within LookUpBound; one
+// that takes longer is left to end on its own, with what it owns.
+TPrinter::Setup TPrinter::boundedLookUp(const QString &queue)
 {
-    if (m_destination)
-        return *m_destination;
-    const std::optional<PrintDestination> found = defaultPrintDestination();
-    // Qt's description of the destination: its papers, their printable areas, its default paper.
-    const QPrinterInfo info = found ? QPrinterInfo::printerInfo(found->name) : QPrinterInfo();
-    if (info.isNull())
-        throw EPrinter(Messages::noDefaultPrinter());
-    QPrinter probe(info, QPrinter::HighResolution);
-    probe.setResolution(Resolution);
-    const QPageLayout page = usePaper(probe, info.defaultPageSize(), found->turn);
-    m_printable = page.paintRectPixels(Resolution);
-    m_page = QPageLayout(page.pageSize(), page.orientation(), QMarginsF());
-    m_destination = found;
-    return *m_destination;
+    struct Outcome
+    {
+        std::mutex mutex;
+        std::condition_variable ended;
+        std::optional<Setup> setup;
+        std::exception_ptr failure;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    std::thread([outcome, queue] {
+        std::optional<Setup> setup;
+        std::exception_ptr failure;
+        try {
+            setup = setupOf(findPrintDestination(queue));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard lock(outcome->mutex);
+        outcome->setup = std::move(setup);
+        outcome->failure = failure;
+        outcome->ended.notify_all();
+    }).detach();
+    std::unique_lock lock(outcome->mutex);
+    if (!outcome->ended.wait_for(lock, LookUpBound, [&] { return outcome->setup || outcome->failure; }))
+        throw EPrinter(Messages::printSystemUnreachable(QString::fromLocal8Bit(std::strerror(ETIMEDOUT))));
+    if (outcome->failure)
+        std::rethrow_exception(outcome->failure);
+    return std::move(*outcome->setup);
+}
+
+TPrinter::Setup TPrinter::lookUp()
+{
+    Setup setup = runOnWorker([queue = m_queue] { return boundedLookUp(queue); });
+    m_queue = setup.destination.name;
+    return setup;
+}
+
+QRect TPrinter::printable()
+{
+    return m_job ? m_job->setup.printable : lookUp().printable;
 }
 
 void TPrinter::checkPrinting() const
@@ -111,20 +169,22 @@ void TPrinter::BeginDoc()
 {
     if (Printing())
         throw EPrinter(Messages::printing());
-    destination();
+    // A second job is refused from here on, while the look-up waits too.
+    m_open = true;
+    auto notOpened = qScopeGuard([this] { m_open = false; });
     auto job = std::make_unique<Job>();
+    job->setup = lookUp();
     job->name = m_title.left(MaxDocNameLength);
     if (!job->file.open() || !job->pdf.open(QIODevice::WriteOnly))
         throw EPrinter(Messages::invalidPrinter());
     job->writer = std::make_unique<QPdfWriter>(&job->pdf);
     job->writer->setTitle(job->name);
     job->writer->setResolution(Resolution);
-    if (!job->writer->setPageLayout(m_page) || !job->painter.begin(job->writer.get()))
+    if (!job->writer->setPageLayout(job->setup.page) || !job->painter.begin(job->writer.get()))
         throw EPrinter(Messages::invalidPrinter());
-    job->painter.translate(m_printable.topLeft());
+    job->painter.translate(job->setup.printable.topLeft());
     m_job = std::move(job);
-    m_inked = QRegion();
-    m_open = true;
+    notOpened.dismiss();
     applyFont();
 }
 
@@ -132,21 +192,21 @@ void TPrinter::NewPage()
 {
     checkPrinting();
     m_job->writer->newPage();
-    m_inked = QRegion();
+    m_job->inked = QRegion();
 }
 
 void TPrinter::EndDoc()
 {
     checkPrinting();
-    const std::unique_ptr<Job> job = std::move(m_job);
-    // Closed and no longer printing however the handing over ends.
+    // No longer printing however the handing over ends, once the job is gone.
     const auto closed = qScopeGuard([this] { m_open = false; });
+    const std::unique_ptr<Job> job = std::move(m_job);
     job->painter.end();
     const QByteArray pdf = compactedPdf(job->pdf.data());
     if (job->file.write(pdf) != pdf.size() || !job->file.flush())
         throw EPrinter(Messages::invalidPrinter());
     job->file.close();
-    submitPdfJob(*m_destination, job->name, job->file.fileName());
+    submitPdfJob(job->setup.destination, job->name, job->file.fileName());
 }
 
 void TPrinter::drawJob(const std::function<void()> &drawing)
@@ -171,14 +231,12 @@ void TPrinter::drawJob(const std::function<void()> &drawing)
 
 int TPrinter::PageWidth()
 {
-    destination();
-    return m_printable.width();
+    return printable().width();
 }
 
 int TPrinter::PageHeight()
 {
-    destination();
-    return m_printable.height();
+    return printable().height();
 }
 
 void TPrinter::setFont(const TFontSpec &font, int screenDpi)
@@ -222,7 +280,7 @@ void TPrinter::drawImage(int x, int y, const QImage &picture, const QColor &tran
     if (picture.isNull())
         return;
     surface.drawImage(x, y, prepared(picture, transparent));
-    m_inked += QRect(QPoint(x, y), picture.size());
+    m_job->inked += QRect(QPoint(x, y), picture.size());
 }
 
 void TPrinter::textOut(int x, int y, const QString &text)
@@ -232,9 +290,9 @@ void TPrinter::textOut(int x, int y, const QString &text)
     const QString shown = visibleText(text);
     const QRect cells(x, y, metrics.horizontalAdvance(shown), metrics.ascent() + metrics.descent());
     // On white paper a white cell shows only over something drawn before.
-    if (m_inked.intersects(cells))
+    if (m_job->inked.intersects(cells))
         surface.fillRect(cells, Qt::white);
-    m_inked += cells;
+    m_job->inked += cells;
     surface.drawText(x, y + metrics.ascent(), shown);
 }
 

@@ -10,13 +10,11 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QRect>
-#include <QRegion>
 #include <QString>
 
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QPainter;
 
@@ -27,10 +25,13 @@ class QPainter;
 // the pages were laid out for. Positions are device pixels at 300 per inch
 // from the top-left corner of the printable area. The destination is looked
 // up at the first job (or page size) that needs it, again after each lookup
-// that found none, and once found serves every later job, with the page it
-// had then, until the program ends. A job is begun on the window's thread and
-// may be drawn and ended on another (drawJob()), one thread at a time.
-// Failures are EPrinter.
+// that found none, and once found serves every later job until the program
+// ends; its paper, turn and printable area are asked again for each job, so
+// that a change of the user's options applies from the next one. Each
+// look-up is a wait on the window's thread (worker::waitFor): Escape gives it
+// up (EAbandoned) with nothing printed. A job is begun on the window's thread
+// and may be drawn and ended on another (drawJob()), one thread at a time:
+// the job holds all that its drawing reads. Failures are EPrinter.
 class TPrinter
 {
 public:
@@ -45,14 +46,16 @@ public:
     // The document name of the next job; the printing system gets its first 31 characters.
     void setTitle(const QString &title) { m_title = title; }
 
-    // Opens a job on its first page. Refused while a job is open, which goes on.
+    // Looks the destination up and opens a job on its first page. Refused
+    // while a job is open, which goes on, or being begun.
     void BeginDoc();
     void NewPage();
     // Closes the job and hands it to the printing system; a refusal (a queue
     // that accepts no jobs, an IPP error, a server gone) is thrown once the
     // job is closed. A queue that holds the job (paused) is no refusal.
     void EndDoc();
-    // Whether a job is open, from its beginning until it has been handed over.
+    // Whether a job is open, from its beginning (the look-up of its
+    // destination included) until it has been handed over.
     bool Printing() const;
 
     // Runs drawing, which draws the open job and ends it, on a thread of its
@@ -62,8 +65,10 @@ public:
     // drawing has, or throws what it threw.
     void drawJob(const std::function<void()> &drawing);
 
-    // The printable area in device pixels. A destination that does not
-    // describe its paper (a raw queue) gets Qt's page for it.
+    // The printable area in device pixels: the open job's, else as the
+    // destination is looked up now (on the window's thread only). A
+    // destination that does not describe its paper (a raw queue) gets Qt's
+    // page for it.
     int PageWidth();
     int PageHeight();
 
@@ -79,26 +84,31 @@ public:
     void textOut(int x, int y, const QString &text);
 
 private:
+    // What a job is laid out for: the destination with the page it asked for.
+    struct Setup
+    {
+        PrintDestination destination;
+        // The paper, turned, with no margins: the PDF draws from its top-left corner.
+        QPageLayout page;
+        // In device pixels from the paper's top-left corner.
+        QRect printable;
+    };
     struct Job;
 
-    const PrintDestination &destination();
+    static Setup setupOf(const PrintDestination &found);
+    static Setup boundedLookUp(const QString &queue);
+    Setup lookUp();
+    QRect printable();
     void checkPrinting() const;
     QPainter &painter();
     const QImage &prepared(const QImage &picture, const QColor &transparent);
     void applyFont();
 
     QString m_title;
-    std::optional<PrintDestination> m_destination;
-    // The paper, turned, with no margins: the PDF draws from its top-left corner.
-    QPageLayout m_page;
-    // In device pixels from the paper's top-left corner.
-    QRect m_printable;
+    // The destination found first, null until then.
+    QString m_queue;
     std::unique_ptr<Job> m_job;
     std::atomic<bool> m_open = false;
-    // What was drawn on the page so far: a text's cells are filled white
-    // only where they would cover some of it, so that the job is no bigger
-    // than its ink.
-    QRegion m_inked;
     QFont m_font;
     QColor m_fontColor = Qt::black;
     // The picture as drawn, kept so that every page draws the same image,

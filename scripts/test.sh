@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Installs what is missing, builds Norvale with its tests and runs them, then
 # names the cases that were skipped, and why (as root on Debian, a skip fails).
-# --sanitize builds and runs them under AddressSanitizer and UBSan instead;
-# --quick runs only the tests labelled "quick" (all but the slow ones).
+# --sanitize builds and runs them under AddressSanitizer and UBSan instead,
+# --tsan under ThreadSanitizer; --quick runs only the tests labelled "quick"
+# (all but the slow ones); other arguments go to ctest (-R NAME).
 # CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL, when set, say how many
 # jobs build and how many tests run at once; each is every core otherwise.
 set -euo pipefail
@@ -19,11 +20,12 @@ for option in "$@"; do
         build=build/sanitize
         options=(-DCMAKE_BUILD_TYPE=Debug -DNORVALE_SANITIZE=ON)
         ;;
-    --quick) selection=(-L quick) ;;
-    *)
-        echo "usage: $0 [--sanitize] [--quick]" >&2
-        exit 2
+    --tsan)
+        build=build/tsan
+        options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVALE_TSAN=ON)
         ;;
+    --quick) selection+=(-L quick) ;;
+    *) selection+=("$option") ;;
     esac
 done
 cmake -S . -B "$build" "${options[@]}" >/dev/null

@@ -2,7 +2,8 @@
 # Tests of app/: the main window and start-up.
 
 # The window's handlers reach for the default printer; with CUPS pointed at a
-# socket where no server listens, there is none and no real printer is used.
+# socket where no server listens, the printing system cannot be reached and
+# no real printer is used.
 norvale_add_test(tst_window SOURCES app/tst_window.cpp LIBS norvale_app
     ENV "CUPS_SERVER=${CMAKE_CURRENT_BINARY_DIR}/no-cups-here.sock")
 

@@ -32,7 +32,8 @@ add_test(NAME cups_stop COMMAND ${norvale_cups_harness} stop ${norvale_cups_dir}
 set_tests_properties(cups_start PROPERTIES FIXTURES_SETUP cups LABELS quick)
 set_tests_properties(cups_stop PROPERTIES FIXTURES_CLEANUP cups LABELS quick)
 
-add_library(norvale_captured_jobs STATIC listing/CapturedJobs.cpp listing/CapturedJobs.h)
+add_library(norvale_captured_jobs STATIC listing/CapturedJobs.cpp listing/CapturedJobs.h listing/CupsFaults.cpp
+    listing/CupsFaults.h)
 target_link_libraries(norvale_captured_jobs PUBLIC norvale_options Qt6::Gui Qt6::Test)
 
 norvale_add_test(tst_printer SOURCES listing/tst_printer.cpp

@@ -7,7 +7,9 @@
 #include "platform/core/FileNames.h"
 #include "platform/MessageBox.h"
 #include "platform/Printer.h"
+#include "platform/Worker.h"
 #include "tests/listing/CapturedJobs.h"
+#include "tests/listing/CupsFaults.h"
 #include "tests/support/WindowFixture.h"
 
 #include <QApplication>
@@ -92,6 +94,9 @@ private Q_SLOTS:
     void refusingQueueGivesTheBox();
     void letterPageLayout();
     void undecodableNamesPrintedWithReplacement();
+    void unansweringPrintingSystemGivesTheBox_data();
+    void unansweringPrintingSystemGivesTheBox();
+    void escapeGivesTheLookUpUp();
 
 private:
     // The jobs that came in after before, once count of them are there.
@@ -210,20 +215,31 @@ void TestPrintWindow::clickWhilePrintingIsRefused()
     });
     closer.start(20);
 
-    // A second click waits in the queue; the first listing lets waiting
-    // events run while its job is open, and so meets it.
-    const QPoint centre = form->BitBtn1->rect().center();
-    const QPoint global = form->BitBtn1->mapToGlobal(centre);
-    QCoreApplication::postEvent(
-        form->BitBtn1,
-        new QMouseEvent(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(
-        form->BitBtn1,
-        new QMouseEvent(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    // A second click once the first listing's job is open: the look-up of
+    // its destination before, a wait, refuses the mouse; the listing lets
+    // waiting events run while its job is open, and so meets the click.
+    bool clicked = false;
+    QTimer clicker;
+    connect(&clicker, &QTimer::timeout, this, [&] {
+        if (clicked || !Printer()->Printing() || worker::running() > 0)
+            return;
+        clicked = true;
+        const QPoint centre = form->BitBtn1->rect().center();
+        const QPoint global = form->BitBtn1->mapToGlobal(centre);
+        QCoreApplication::postEvent(
+            form->BitBtn1,
+            new QMouseEvent(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            form->BitBtn1,
+            new QMouseEvent(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    });
+    clicker.start(1);
     window.clickPrint();
+    clicker.stop();
     closer.stop();
     m_fixture->answerBoxes();
 
+    QVERIFY(clicked);
     QVERIFY(boxShown);
     QVERIFY2(jobCameWhileBoxUp, "the first listing waited for the box");
     QCOMPARE(MessageBox::shownCount(), boxes + 1);
@@ -326,6 +342,102 @@ void TestPrintWindow::undecodableNamesPrintedWithReplacement()
     QCOMPARE(::unlink((folder + "/\xe9t\xe9/f\xe8").constData()), 0);
     QCOMPARE(::unlink((folder + "/\xe9t\xe9/f\xe9").constData()), 0);
     QCOMPARE(::rmdir((folder + "/\xe9t\xe9").constData()), 0);
+}
+
+namespace {
+
+enum class Unanswering { SocketNeverAnswers, DaemonStopped };
+
+// The printing system, for the look-ups made while it lives, is a socket
+// that takes every connection and never answers, or a daemon's socket that
+// is gone with the daemon.
+class UnansweringPrintingSystem
+{
+public:
+    explicit UnansweringPrintingSystem(Unanswering how = Unanswering::SocketNeverAnswers)
+        : m_daemon(qgetenv("CUPS_SERVER")), m_socket(m_dir.filePath(u"cups.sock"_s))
+    {
+        if (how == Unanswering::SocketNeverAnswers)
+            m_server.emplace(m_socket, FaultyCupsServer::Fault::NeverAnswers);
+        qputenv("CUPS_SERVER", m_socket.toLocal8Bit());
+    }
+    ~UnansweringPrintingSystem() { qputenv("CUPS_SERVER", m_daemon); }
+    UnansweringPrintingSystem(const UnansweringPrintingSystem &) = delete;
+    UnansweringPrintingSystem &operator=(const UnansweringPrintingSystem &) = delete;
+
+    bool ready() const { return m_dir.isValid() && (!m_server || m_server->listening()); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_daemon;
+    QString m_socket;
+    std::optional<FaultyCupsServer> m_server;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Unanswering)
+
+void TestPrintWindow::unansweringPrintingSystemGivesTheBox_data()
+{
+    QTest::addColumn<Unanswering>("how");
+    QTest::addColumn<bool>("waits"); // long enough for the busy pointer
+
+    QTest::newRow("socket that never answers") << Unanswering::SocketNeverAnswers << true;
+    QTest::newRow("daemon stopped") << Unanswering::DaemonStopped << false;
+}
+
+// The click waits for the printing system with the window answering, then
+// says that it does not answer, not that there is no printer.
+void TestPrintWindow::unansweringPrintingSystemGivesTheBox()
+{
+    QFETCH(Unanswering, how);
+    QFETCH(bool, waits);
+
+    PrintWindow window({u"alpha.txt"_s});
+    QVERIFY(window.ready());
+    // The printer is known: libcups's look-up of a named queue is the one
+    // that tried again on its own default connection.
+    QCOMPARE(Printer()->PageWidth(), 2400);
+    const int boxes = MessageBox::shownCount();
+    bool answered = false;
+    {
+        const UnansweringPrintingSystem unanswering(how);
+        QVERIFY(unanswering.ready());
+        const worker::BusyHook probe([&] { answered = true; });
+        window.clickPrint();
+    }
+    if (waits)
+        QVERIFY2(answered, "the window's thread did not answer while the printing system was asked");
+    QCOMPARE(MessageBox::shownCount(), boxes + 1);
+    QVERIFY2(MessageBox::lastText().startsWith(u"Le système d'impression ne répond pas : "_s),
+             qPrintable(MessageBox::lastText()));
+    QVERIFY(!Printer()->Printing());
+}
+
+// Escape gives the look-up up at once: nothing is printed, and the next click prints.
+void TestPrintWindow::escapeGivesTheLookUpUp()
+{
+    PrintWindow window({u"alpha.txt"_s});
+    QVERIFY(window.ready());
+    const qsizetype before = capturedJobs(m_jobs).size();
+    const int boxes = MessageBox::shownCount();
+    {
+        const UnansweringPrintingSystem unanswering;
+        QVERIFY(unanswering.ready());
+        const worker::BusyHook escape([&] { QTest::keyClick(&window.form(), Qt::Key_Escape); });
+        window.clickPrint();
+        QCOMPARE(MessageBox::shownCount(), boxes + 1);
+        QCOMPARE(MessageBox::lastText(), u"Opération abandonnée."_s);
+        QVERIFY(!Printer()->Printing());
+    }
+    QCOMPARE(capturedJobs(m_jobs).size(), before);
+
+    window.clickPrint();
+    QCOMPARE(MessageBox::shownCount(), boxes + 1);
+    const QStringList jobs = newJobs(before, 1);
+    QCOMPARE(jobs.size(), 1);
+    checkListing(jobs.first(), window.form());
 }
 
 QTEST_MAIN(TestPrintWindow)

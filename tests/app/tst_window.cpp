@@ -34,6 +34,13 @@ Q_DECLARE_METATYPE(Qt::Key)
 
 namespace {
 
+// The error box's text for a printing system that cannot be reached, with its reason.
+bool isNoPrintingSystemText(const QString &text)
+{
+    const QString start = u"Le système d'impression ne répond pas : "_s;
+    return text.startsWith(start) && text.endsWith(u'.') && text.size() > start.size() + 1;
+}
+
 const QColor Navy(0, 0, 128);
 const QColor Yellow(255, 255, 0);
 const QColor White(255, 255, 255);
@@ -395,12 +402,13 @@ private Q_SLOTS:
 
     void printButtonRunsItsHandler()
     {
-        // The tests run without a printer: the handler gets as far as asking
-        // for the default one, and the failure is shown in the error box.
+        // The tests run without a printing system: the handler gets as far
+        // as asking it for the default printer, and the failure is shown in
+        // the error box.
         QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
         QCOMPARE(boxesShown(), 1);
         QCOMPARE(MessageBox::lastTitle(), u"Norvale"_s);
-        QCOMPARE(MessageBox::lastText(), u"Aucune imprimante par défaut sélectionnée."_s);
+        QVERIFY2(isNoPrintingSystemText(MessageBox::lastText()), qPrintable(MessageBox::lastText()));
         // The busy pointer of the print job went with the failure.
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
@@ -462,9 +470,9 @@ private Q_SLOTS:
 
         QTest::keyClick(pressed, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         if (pressed == form->BitBtn1) {
-            // No printer here: the print handler ran as far as asking for one.
+            // No printing system here: the print handler ran as far as asking for a printer.
             QCOMPARE(boxesShown(), 1);
-            QCOMPARE(MessageBox::lastText(), u"Aucune imprimante par défaut sélectionnée."_s);
+            QVERIFY2(isNoPrintingSystemText(MessageBox::lastText()), qPrintable(MessageBox::lastText()));
         } else {
             QCOMPARE(boxesShown(), 0);
             QVERIFY(QFile::exists(target));

@@ -3,7 +3,8 @@
 // paper, a printable area and a default of its own (tests/cups/cups-harness.sh
 // sets them up on the test daemon, and the rows below expect its values). The
 // printer object keeps the printer it found until the program ends, so every
-// case prints from a helper process of its own.
+// case prints from a helper process of its own; it asks for that printer's
+// paper again at each job.
 #include "listing/core/ListingLayout.h"
 #include "tests/listing/CapturedJobs.h"
 
@@ -60,6 +61,8 @@ private Q_SLOTS:
     void queuePage();
     void defaultDestination_data();
     void defaultDestination();
+    void pageChangedBetweenJobs_data();
+    void pageChangedBetweenJobs();
 
 private:
     // A client of the test daemon with a home of its own, where lpoptions
@@ -278,6 +281,48 @@ void TestPrinterQueues::defaultDestination()
         if (name != queue)
             QCOMPARE(capturedJobs(jobsOf(name)).size(), before.value(name));
     }
+}
+
+void TestPrinterQueues::pageChangedBetweenJobs_data()
+{
+    QTest::addColumn<QStringList>("change"); // the user's lpoptions call while the program runs
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QSizeF>("paper"); // in points, as the second job's page
+    QTest::addColumn<QString>("media"); // as the second job asks for it, null for the queue's own
+
+    QTest::newRow("paper A4 chosen") << QStringList{u"-p"_s, u"letter"_s, u"-o"_s, u"media=A4"_s} << u"2375 3400"_s
+                                     << QSizeF(595, 842) << u"A4"_s;
+    QTest::newRow("page turned") << QStringList{u"-p"_s, u"letter"_s, u"-o"_s, u"orientation-requested=4"_s}
+                                 << u"3300 2400"_s << QSizeF(792, 612) << QString();
+}
+
+// The user changes the paper between two prints: the second job is laid out
+// for the new one, and asks for it.
+void TestPrinterQueues::pageChangedBetweenJobs()
+{
+    QFETCH(QStringList, change);
+    QFETCH(QString, page);
+    QFETCH(QSizeF, paper);
+    QFETCH(QString, media);
+
+    QTemporaryDir home;
+    QProcessEnvironment environment = clientEnvironment(home);
+    environment.insert(u"PRINTER"_s, u"letter"_s);
+    const QString jobs = jobsOf(u"letter"_s);
+    const qsizetype before = capturedJobs(jobs).size();
+    HelperProcess helper(QStringLiteral(PRINTER_HELPER), environment);
+    QCOMPARE(helper.ask(u"page"_s), u"2400 3300"_s);
+    QCOMPARE(helper.ask(u"print 1"_s), u"printed"_s);
+    QVERIFY(waitForJobs(jobs, before + 1));
+
+    QVERIFY(runLpoptions(change, environment));
+    QCOMPARE(helper.ask(u"page"_s), page);
+    QCOMPARE(helper.ask(u"print 1"_s), u"printed"_s);
+    QVERIFY(waitForJobs(jobs, before + 2));
+    const QStringList printed = capturedJobs(jobs).mid(before);
+    QCOMPARE(pdfPageSize(printed.at(0)), QSizeF(612, 792));
+    QCOMPARE(pdfPageSize(printed.at(1)), paper);
+    QCOMPARE(jobOption(printed.at(1), u"media"_s), media);
 }
 
 QTEST_GUILESS_MAIN(TestPrinterQueues)
