@@ -31,4 +31,4 @@ norvale_add_test(tst_qttranslations SOURCES packaging/tst_qttranslations.cpp LIB
 norvale_add_test(tst_orca SLOW SOURCES packaging/tst_orca.cpp LIBS norvale_browse_core norvale_blockingfs)
 target_compile_definitions(tst_orca PRIVATE NORVALE_PROGRAM="$<TARGET_FILE:norvale>")
 add_dependencies(tst_orca norvale)
-set_tests_properties(tst_orca PROPERTIES TIMEOUT 600 RESOURCE_LOCK x_display)
+set_tests_properties(tst_orca PROPERTIES TIMEOUT 600 RESOURCE_LOCK "x_display;blockingfs_mounts")
