@@ -52,7 +52,8 @@ as=()
 if [[ -n $user ]]; then
     uid=$(id -u "$user")
     gid=$(id -g "$user")
-    chown -R "$uid:$gid" "$home"
+    touch "$scratch/monitor.log"
+    chown -R "$uid:$gid" "$home" "$scratch/monitor.log"
     # The home itself stays private; the folder above it is open as /home is.
     chmod 755 "$scratch"
     as=(setpriv "--reuid=$uid" "--regid=$gid" --init-groups)
@@ -63,6 +64,8 @@ environment=(env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_ST
 "${as[@]}" "${environment[@]}" /usr/bin/python3 "$repo/tests/support/volume-monitor.py" "$scratch/monitor.log" &
 monitor=$!
 touch "$scratch/started"
+sleep 1
+kill -0 "$monitor" || { echo "the volume monitor did not start" >&2; exit 1; }
 
 status=0
 (cd "$checkout" && "${as[@]}" "${environment[@]}" bash scripts/test.sh "${options[@]}") || status=$?

@@ -1,14 +1,19 @@
 # SPDX-License-Identifier: MIT
 # Tests of the test suite's own FUSE file system.
 norvale_add_test(tst_blockingfs SOURCES fuse/tst_blockingfs.cpp LIBS norvale_blockingfs)
+# Each mount of the test file system removes the mounts whose test has ended,
+# and tst_blockingfs makes such a mount to see it removed: one at a time.
+set_tests_properties(tst_blockingfs PROPERTIES RESOURCE_LOCK blockingfs_mounts)
 
 # The real window on a share that does not answer.
 norvale_add_test(tst_deadshare SOURCES fuse/tst_deadshare.cpp LIBS norvale_app norvale_blockingfs)
 target_compile_definitions(tst_deadshare PRIVATE NORVALE_STARTUP_HELPER="$<TARGET_FILE:norvale_startup_helper>")
 add_dependencies(tst_deadshare norvale_startup_helper)
+set_tests_properties(tst_deadshare PROPERTIES RESOURCE_LOCK blockingfs_mounts)
 
 # Saving the listing in the real window on a share whose calls fail late,
 # or that is given up while it waits.
 norvale_add_test(tst_failingshare SOURCES fuse/tst_failingshare.cpp LIBS norvale_app norvale_blockingfs)
 target_compile_definitions(tst_failingshare PRIVATE NORVALE_STARTUP_HELPER="$<TARGET_FILE:norvale_startup_helper>")
 add_dependencies(tst_failingshare norvale_startup_helper)
+set_tests_properties(tst_failingshare PROPERTIES RESOURCE_LOCK blockingfs_mounts)

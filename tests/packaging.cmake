@@ -31,11 +31,11 @@ norvale_add_test(tst_qttranslations SOURCES packaging/tst_qttranslations.cpp LIB
 norvale_add_test(tst_orca SLOW SOURCES packaging/tst_orca.cpp LIBS norvale_browse_core norvale_blockingfs)
 target_compile_definitions(tst_orca PRIVATE NORVALE_PROGRAM="$<TARGET_FILE:norvale>")
 add_dependencies(tst_orca norvale)
-set_tests_properties(tst_orca PROPERTIES TIMEOUT 600 RESOURCE_LOCK x_display)
+set_tests_properties(tst_orca PROPERTIES TIMEOUT 600 RESOURCE_LOCK "x_display;blockingfs_mounts")
 
 # The window under the desktops' light and dark themes, measured from its
 # pixels on a private display.
-norvale_add_test(tst_themes SOURCES packaging/tst_themes.cpp LIBS norvale_platform_core)
+norvale_add_test(tst_themes SLOW SOURCES packaging/tst_themes.cpp LIBS norvale_platform_core)
 target_compile_definitions(tst_themes PRIVATE NORVALE_PROGRAM="$<TARGET_FILE:norvale>")
 add_dependencies(tst_themes norvale)
-set_tests_properties(tst_themes PROPERTIES TIMEOUT 300 LABELS slow)
+set_tests_properties(tst_themes PROPERTIES TIMEOUT 300)

@@ -94,9 +94,13 @@ void abortConnection(int connection)
     ::close(fd);
 }
 
+// Lazily: a held call may still be in the kernel. Only root may unmount; a
+// user's own FUSE mount is detached by fusermount3 on the user's behalf.
 void detach(const QString &mountPoint)
 {
-    ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH);
+    if (::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH) == 0 || ::geteuid() == 0)
+        return;
+    QProcess::execute(u"fusermount3"_s, {u"-u"_s, u"-z"_s, mountPoint});
 }
 
 // The mounts of earlier runs that were interrupted before their clean-up.

@@ -71,6 +71,7 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -781,7 +782,16 @@ std::atomic<bool> tearingDown{false};
             std::fclose(file);
         }
     }
-    ::umount2(fs.mountPoint.c_str(), MNT_DETACH);
+    // Only root may unmount; a user's own mount goes through fusermount3.
+    if (::umount2(fs.mountPoint.c_str(), MNT_DETACH) != 0 && ::geteuid() != 0) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execlp("fusermount3", "fusermount3", "-u", "-z", fs.mountPoint.c_str(), nullptr);
+            ::_exit(127);
+        }
+        if (child > 0)
+            ::waitpid(child, nullptr, 0);
+    }
     ::_exit(0);
 }
 
