@@ -229,7 +229,10 @@ void TPrinter::textOut(int x, int y, const QString &text)
 {
     QPainter &surface = painter();
     const QFontMetrics metrics = surface.fontMetrics();
-    const QString shown = visibleText(text);
+    // Composed, a letter and its marks are one glyph where the font has one,
+    // which a PDF reader extracts as the letter it shows; drawn apart, the
+    // marks break the word where they stand.
+    const QString shown = visibleText(text).normalized(QString::NormalizationForm_C);
     const QRect cells(x, y, metrics.horizontalAdvance(shown), metrics.ascent() + metrics.descent());
     // On white paper a white cell shows only over something drawn before.
     if (m_inked.intersects(cells))
