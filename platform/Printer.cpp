@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Printer.h"
 
+#include "platform/BitmapGlyphs.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileNames.h"
 #include "platform/Image.h"
@@ -238,7 +239,9 @@ void TPrinter::textOut(int x, int y, const QString &text)
     if (m_inked.intersects(cells))
         surface.fillRect(cells, Qt::white);
     m_inked += cells;
-    surface.drawText(x, y + metrics.ascent(), shown);
+    const QPoint baseline(x, y + metrics.ascent());
+    surface.drawText(baseline, shown);
+    drawBitmapGlyphs(surface, baseline, shown);
 }
 
 namespace {

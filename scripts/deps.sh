@@ -20,6 +20,8 @@ packages=(
     # for the names of the printing tests.
     fonts-freefont-ttf
     fonts-wqy-microhei
+    # The colour emoji font that desktops install, whose bitmaps the printer draws.
+    fonts-noto-color-emoji
     xvfb
     xauth
     x11-utils

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Names in every script on the printed listing: a PDF reader extracts each as
-// the window shows it. The jobs go to the capture queue of the private CUPS daemon and are
+// the window shows it, and every glyph leaves ink, the colour emoji font's
+// too. The jobs go to the capture queue of the private CUPS daemon and are
 // read back with poppler's tools.
 #include "assets/NorvaleAssets.h"
 #include "listing/core/ListingLayout.h"
@@ -26,11 +27,17 @@ namespace {
 constexpr int Dpi = TPrinter::Resolution;
 // The print font of the listing: 14 points.
 constexpr int FontPixels = 58;
+constexpr int InkDpi = 150;
 
 // How a row's extracted text is judged: as the name itself, or as what Qt's
 // own PDF of the same line gives (its ToUnicode loses some of the text of
 // scripts whose glyphs are reordered or joined, whatever is done after it).
 enum class Expected { Name, AsQtsOwnPdf };
+
+bool isWhite(QRgb pixel)
+{
+    return qRed(pixel) > 240 && qGreen(pixel) > 240 && qBlue(pixel) > 240;
+}
 
 QString joinedText(const QList<PdfWord> &words)
 {
@@ -53,6 +60,8 @@ private Q_SLOTS:
     void namesExtractAsShown_data();
     void namesExtractAsShown();
     void pageOfManyCharactersExtractsWhole();
+    void emojiLeaveInk_data();
+    void emojiLeaveInk();
     void jobObjectsGoIntoObjectStreams();
 
 private:
@@ -80,9 +89,10 @@ void TestPrintScripts::initTestCase()
     useCupsClientEnvironment(socket, m_home.path());
     m_jobs = socket.chopped(u"cups.sock"_s.size()) + u"jobs"_s;
 
-    // The fonts that scripts/deps.sh installs for these names.
+    // The fonts that scripts/deps.sh installs for these names; without the
+    // colour emoji font the emoji cases would prove nothing.
     const QStringList families = QFontDatabase::families();
-    for (const QString &family : {u"FreeSerif"_s, u"WenQuanYi Micro Hei"_s})
+    for (const QString &family : {u"Noto Color Emoji"_s, u"FreeSerif"_s, u"WenQuanYi Micro Hei"_s})
         QVERIFY2(families.contains(family), qPrintable(family + u" is not installed (scripts/deps.sh)"_s));
 
     initNorvaleAssets();
@@ -203,6 +213,45 @@ void TestPrintScripts::pageOfManyCharactersExtractsWhole()
     for (const PdfWord &word : nameWords(job))
         extracted.append(word.text);
     QCOMPARE(extracted, names);
+}
+
+void TestPrintScripts::emojiLeaveInk_data()
+{
+    QTest::addColumn<QString>("emoji");
+    QTest::newRow("face") << u"😀"_s;
+    QTest::newRow("party popper") << u"🎉"_s;
+    QTest::newRow("skin tone") << u"👍🏽"_s;
+    QTest::newRow("flag") << u"🇫🇷"_s;
+    QTest::newRow("family") << u"👨‍👩‍👧"_s;
+}
+
+void TestPrintScripts::emojiLeaveInk()
+{
+    QFETCH(QString, emoji);
+    const QString job = captureListing({emoji});
+    QVERIFY(!job.isEmpty());
+
+    // The first name's cell: one line high, from the left edge to its width
+    // in the listing's font, which the colour font's glyphs make.
+    const QImage page = renderPage(job, 1, InkDpi);
+    QVERIFY(!page.isNull());
+    QFont font(u"Times New Roman"_s);
+    font.setPixelSize(FontPixels);
+    QPdfWriter measure(m_scratch.filePath(u"measure.pdf"_s));
+    measure.setResolution(Dpi);
+    const QFontMetrics metrics(font, &measure);
+    const QRect cell(m_margin + QPoint(0, ListingLayout::FirstLineY),
+                     QSize(metrics.horizontalAdvance(emoji), metrics.ascent() + metrics.descent()));
+    const QRect box = QRect(cell.topLeft() * InkDpi / Dpi, cell.size() * InkDpi / Dpi).intersected(page.rect());
+    QVERIFY(box.width() > 5 && box.height() > 5);
+    int inked = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x)
+            inked += isWhite(page.pixel(x, y)) ? 0 : 1;
+    }
+    // A drawn emoji covers a good part of its cell; a blank leaves none.
+    QVERIFY2(inked * 10 > box.width() * box.height(),
+             qPrintable(u"%1 of %2 pixels inked under the emoji"_s.arg(inked).arg(box.width() * box.height())));
 }
 
 void TestPrintScripts::jobObjectsGoIntoObjectStreams()
