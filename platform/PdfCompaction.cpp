@@ -1,11 +1,151 @@
 // SPDX-License-Identifier: MIT
 #include "platform/PdfCompaction.h"
 
+#include <QRegularExpression>
+#include <QString>
+
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <exception>
+#include <map>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Entries of a bfchar block of a CMap, at most.
+constexpr int CMapBlock = 100;
+
+// The presentation forms of the alphabetic and Arabic scripts: a shaped
+// glyph's own code points, whose plain letters are their compatibility
+// decomposition.
+bool isPresentationForm(char16_t c)
+{
+    return (c >= 0xFB00 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+struct ToUnicode
+{
+    QString head; // up to the end of the code space
+    int digits = 4; // hexadecimal digits of a code
+    std::map<uint, QString> text;
+};
+
+QString utf16(QStringView hex)
+{
+    QString text;
+    for (qsizetype i = 0; i + 4 <= hex.size(); i += 4)
+        text.append(QChar(char16_t(hex.mid(i, 4).toUInt(nullptr, 16))));
+    return text;
+}
+
+// Reads a ToUnicode map of single and ranged entries; nothing when it holds
+// something else or nothing.
+std::optional<ToUnicode> readToUnicode(const QString &cmap)
+{
+    static const QRegularExpression blocks(uR"((beginbfchar|beginbfrange)(.*?)end(?:bfchar|bfrange))"_s,
+                                           QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression single(uR"(<([0-9A-Fa-f]+)>\s*<([0-9A-Fa-f]*)>)"_s);
+    static const QRegularExpression range(
+        uR"(<([0-9A-Fa-f]+)>\s*<([0-9A-Fa-f]+)>\s*(?:<([0-9A-Fa-f]*)>|\[([^\]]*)\]))"_s);
+    static const QRegularExpression item(uR"(<([0-9A-Fa-f]*)>)"_s);
+    const qsizetype space = cmap.indexOf(u"endcodespacerange"_s);
+    if (space < 0)
+        return std::nullopt;
+    ToUnicode map;
+    map.head = cmap.left(space + qsizetype(sizeof("endcodespacerange") - 1));
+    auto found = blocks.globalMatch(cmap);
+    while (found.hasNext()) {
+        const QRegularExpressionMatch block = found.next();
+        const bool ranges = block.captured(1) == u"beginbfrange";
+        auto entries = (ranges ? range : single).globalMatch(block.capturedView(2));
+        while (entries.hasNext()) {
+            const QRegularExpressionMatch entry = entries.next();
+            map.digits = int(entry.capturedLength(1));
+            const uint first = entry.capturedView(1).toUInt(nullptr, 16);
+            if (!ranges) {
+                map.text[first] = utf16(entry.capturedView(2));
+                continue;
+            }
+            const uint last = entry.capturedView(2).toUInt(nullptr, 16);
+            if (last < first)
+                return std::nullopt;
+            if (entry.hasCaptured(4)) {
+                auto items = item.globalMatch(entry.capturedView(4));
+                for (uint code = first; code <= last && items.hasNext(); ++code)
+                    map.text[code] = utf16(items.next().capturedView(1));
+            } else {
+                // Successive codes, the last UTF-16 unit counting up.
+                QString text = utf16(entry.capturedView(3));
+                for (uint code = first; code <= last && !text.isEmpty(); ++code) {
+                    map.text[code] = text;
+                    text.back() = QChar(char16_t(text.back().unicode() + 1));
+                }
+            }
+        }
+    }
+    if (map.text.empty())
+        return std::nullopt;
+    return map;
+}
+
+QString hex(QStringView text)
+{
+    QString digits;
+    for (const QChar c : text)
+        digits += u"%1"_s.arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    return digits;
+}
+
+QString writtenToUnicode(const ToUnicode &map)
+{
+    QString cmap = map.head + u'\n';
+    auto entry = map.text.begin();
+    while (entry != map.text.end()) {
+        QString block;
+        int count = 0;
+        for (; entry != map.text.end() && count < CMapBlock; ++entry, ++count) {
+            block +=
+                u"<%1> <%2>\n"_s.arg(entry->first, map.digits, 16, QLatin1Char('0')).toUpper().arg(hex(entry->second));
+        }
+        cmap += u"%1 beginbfchar\n%2endbfchar\n"_s.arg(count).arg(block);
+    }
+    return cmap + u"endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n"_s;
+}
+
+// Gives the shaped glyphs of a font their letters: Qt names a glyph by the
+// first code point that the font's own table maps to it, for a joined Arabic
+// letter or a ligature its presentation form, which a reader then extracts
+// in place of the letters.
+void givePlainLetters(QPDFObjectHandle font)
+{
+    QPDFObjectHandle stream = font.getKey("/ToUnicode");
+    if (!stream.isStream())
+        return;
+    const std::shared_ptr<Buffer> data = stream.getStreamData(qpdf_dl_generalized);
+    std::optional<ToUnicode> map = readToUnicode(
+        QString::fromLatin1(reinterpret_cast<const char *>(data->getBuffer()), qsizetype(data->getSize())));
+    if (!map)
+        return;
+    bool changed = false;
+    for (auto &[code, text] : map->text) {
+        if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return isPresentationForm(c.unicode()); })) {
+            text = text.normalized(QString::NormalizationForm_KC);
+            changed = true;
+        }
+    }
+    if (changed) {
+        stream.replaceStreamData(writtenToUnicode(*map).toStdString(), QPDFObjectHandle::newNull(),
+                                 QPDFObjectHandle::newNull());
+    }
+}
+
+} // namespace
 
 QByteArray compactedPdf(const QByteArray &pdf)
 {
@@ -13,6 +153,10 @@ QByteArray compactedPdf(const QByteArray &pdf)
         QPDF document;
         document.setSuppressWarnings(true);
         document.processMemoryFile("job", pdf.constData(), size_t(pdf.size()));
+        for (QPDFObjectHandle object : document.getAllObjects()) {
+            if (object.isDictionary() && object.getKey("/Type").isNameAndEquals("/Font"))
+                givePlainLetters(object);
+        }
         QPDFWriter writer(document);
         writer.setOutputMemory();
         writer.setObjectStreamMode(qpdf_o_generate);

@@ -3,9 +3,12 @@
 
 #include <QByteArray>
 
-// The same PDF as QPdfWriter made, in fewer bytes: its objects go into
-// compressed object streams (Qt writes several small dictionaries a page),
-// streams that Qt left uncompressed are compressed, and nothing of the pages'
-// content is read or changed, so every glyph, width and text stays as Qt
-// wrote it. A PDF that cannot be read comes back unchanged.
+// The PDF that QPdfWriter made, in fewer bytes and with text that a reader
+// extracts as it was drawn. Its objects go into compressed object streams
+// (Qt writes several small dictionaries a page) and streams that Qt left
+// uncompressed are compressed. In the fonts' maps from glyphs to text, a
+// glyph that Qt names by a presentation form (a joined Arabic letter, a
+// ligature) is given the plain letters of that form. Nothing of the pages'
+// content is read or changed, so every glyph and width stays as Qt wrote it.
+// A PDF that cannot be read comes back unchanged.
 QByteArray compactedPdf(const QByteArray &pdf);

@@ -17,6 +17,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,12 +40,21 @@ bool isWhite(QRgb pixel)
     return qRed(pixel) > 240 && qGreen(pixel) > 240 && qBlue(pixel) > 240;
 }
 
-QString joinedText(const QList<PdfWord> &words)
+// The names' text of a page as a reader gives it in reading order: each
+// line of the page a line, the marks that set a line's direction left out,
+// the page header and blank lines too.
+QString readingText(const QString &pdf)
 {
-    QStringList texts;
-    for (const PdfWord &word : words)
-        texts.append(word.text);
-    return texts.join(u' ').normalized(QString::NormalizationForm_C);
+    static const QRegularExpression directionMarks(u"[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"_s);
+    QStringList lines;
+    const QString text = QString::fromUtf8(toolOutput(u"pdftotext"_s, {u"-enc"_s, u"UTF-8"_s, pdf, u"-"_s}));
+    for (QString line : text.split(u'\n')) {
+        line.remove(directionMarks);
+        line = line.trimmed();
+        if (!line.isEmpty() && line != u"/a" && !line.startsWith(u"Page :"_s))
+            lines.append(line);
+    }
+    return lines.join(u'\n').normalized(QString::NormalizationForm_C);
 }
 
 } // namespace
@@ -156,11 +166,15 @@ void TestPrintScripts::namesExtractAsShown_data()
     QTest::newRow("kerning pairs") << u"AVATAR.txt"_s << Expected::Name;
     QTest::newRow("more kerning pairs") << u"LTAVWY.txt"_s << Expected::Name;
     QTest::newRow("brackets and backslash") << u"(a)b\\c)(d.txt"_s << Expected::Name;
+    QTest::newRow("ligatures") << u"profile_fichier_officiel.txt"_s << Expected::Name;
     QTest::newRow("Greek") << u"Ελληνικά_αρχεία.txt"_s << Expected::Name;
     QTest::newRow("Cyrillic") << u"Кириллица_файл.txt"_s << Expected::Name;
+    QTest::newRow("Hebrew") << u"שלום_עולם"_s << Expected::Name;
+    QTest::newRow("Arabic") << u"مرحبا_بالعالم"_s << Expected::Name;
     QTest::newRow("Chinese") << u"漢字文件名"_s << Expected::Name;
     QTest::newRow("Japanese") << u"ひらがなカタカナ"_s << Expected::Name;
     QTest::newRow("Korean") << u"한글파일"_s << Expected::Name;
+    QTest::newRow("Hebrew with points") << u"שָׁלוֹם"_s << Expected::AsQtsOwnPdf;
     QTest::newRow("Devanagari") << u"हिन्दी_नाम"_s << Expected::AsQtsOwnPdf;
     QTest::newRow("Thai") << u"ภาษาไทย"_s << Expected::AsQtsOwnPdf;
 }
@@ -171,13 +185,13 @@ void TestPrintScripts::namesExtractAsShown()
     QFETCH(Expected, expected);
     const QString job = captureListing({name});
     QVERIFY(!job.isEmpty());
-    const QString extracted = joinedText(nameWords(job));
+    const QString extracted = readingText(job);
     switch (expected) {
     case Expected::Name:
         QCOMPARE(extracted, name.normalized(QString::NormalizationForm_C));
         break;
     case Expected::AsQtsOwnPdf:
-        QCOMPARE(extracted, joinedText(nameWords(qtsOwnPdf({name}))));
+        QCOMPARE(extracted, readingText(qtsOwnPdf({name})));
         QVERIFY2(!extracted.isEmpty(), "nothing of the name extracted");
         break;
     }
