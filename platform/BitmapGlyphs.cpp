@@ -2,6 +2,7 @@
 #include "platform/BitmapGlyphs.h"
 
 #include <QGlyphRun>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
@@ -28,7 +29,16 @@ bool inFontItself(const QFont &font, const QString &text)
 
 bool hasOutlines(const QRawFont &font)
 {
-    return !font.fontTable("glyf").isEmpty() || !font.fontTable("CFF ").isEmpty() || !font.fontTable("CFF2").isEmpty();
+    // A table is copied to be looked at, some of them megabytes: each font is looked at once.
+    thread_local QHash<QString, bool> outlined;
+    const QString key = font.familyName() + u'\n' + font.styleName();
+    const auto known = outlined.constFind(key);
+    if (known != outlined.cend())
+        return *known;
+    const bool outlines =
+        !font.fontTable("glyf").isEmpty() || !font.fontTable("CFF ").isEmpty() || !font.fontTable("CFF2").isEmpty();
+    outlined.insert(key, outlines);
+    return outlines;
 }
 
 // The run's glyphs drawn on a picture of their cells, placed from the origin
