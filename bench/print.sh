@@ -43,15 +43,16 @@ harness=$here/../tests/cups/cups-harness.sh
 text_queue=grey
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/norvale-print.XXXXXX")
+cups=$work/cups
 cleanup() {
-    "$harness" stop "$work/cups" >/dev/null 2>&1 || true
+    "$harness" stop "$cups" >/dev/null 2>&1 || true
     rm -rf "$work"
 }
 trap cleanup EXIT
-# CUPS runs its filters as the lp user, who must reach the daemon's folder.
+# CUPS runs texttopdf as the lp user, who must reach the daemon's folder.
 chmod 0755 "$work"
 if ! setpriv --reuid=lp --regid=lp --clear-groups test -x "$work" 2>/dev/null; then
-    echo "the lp user cannot reach $work: give TMPDIR a folder that others may enter" >&2
+    echo "the lp user cannot enter $work: give TMPDIR a folder that others may enter, such as /tmp" >&2
     exit 1
 fi
 
@@ -59,7 +60,7 @@ fi
 unset LPDEST PRINTER
 export HOME=$work QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=$work/run
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
-eval "$("$harness" start "$work/cups" --paper-queues)"
+eval "$("$harness" start "$cups" --paper-queues)"
 
 field() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p"; }
 pages() { pdfinfo "$1" | awk '/^Pages:/ { print $2 }'; }
@@ -78,7 +79,7 @@ fi
 
 # lp returns once the daemon has the file; the job is done when the queue's backend has written it.
 texttopdf_job() {
-    local queue_jobs=$work/cups/queues/$text_queue before
+    local queue_jobs=$cups/queues/$text_queue before
     before=$(jobs_in "$queue_jobs")
     lp -d "$text_queue" -o media=A4 -o document-format=text/plain "$1" >/dev/null
     while (( $(jobs_in "$queue_jobs") == before )); do
@@ -97,7 +98,7 @@ for size in $sizes; do
 
         job= enscript_s= paps_s= texttopdf_s=
         for (( run = 0; run < tries; run++ )); do
-            line=$("$program" print "$work/cups/jobs" "$size" "$length")
+            line=$("$program" print "$cups/jobs" "$size" "$length")
             job=$(best "$(field captured_seconds <<<"$line")" "$job")
             pdf=$(field job <<<"$line")
             bytes=$(field bytes <<<"$line")
@@ -135,6 +136,6 @@ for size in $sizes; do
             "norvale_bytes_ratio=$(ratio "$bytes" "$enscript_bytes")" \
             "paps_bytes_ratio=$(ratio "$paps_bytes" "$enscript_bytes")" \
             "texttopdf_bytes_ratio=$(ratio "$texttopdf_bytes" "$enscript_bytes")"
-        rm -f "$work"/cups/jobs/* "$work/cups/queues/$text_queue"/* "$work/paps.pdf"
+        rm -f "$cups"/jobs/* "$cups/queues/$text_queue"/* "$work/paps.pdf"
     done
 done
