@@ -20,6 +20,7 @@ namespace {
 
 // Entries of a bfchar block of a CMap, at most.
 constexpr int CMapBlock = 100;
+constexpr int WidthDecimals = 3;
 
 // The presentation forms of the alphabetic and Arabic scripts: a shaped
 // glyph's own code points, whose plain letters are their compatibility
@@ -109,7 +110,10 @@ QString writtenToUnicode(const ToUnicode &map)
     while (entry != map.text.end()) {
         QString block;
         int count = 0;
-        for (; entry != map.text.end() && count < CMapBlock; ++entry, ++count) {
+        for (; entry != map.text.end() && count < CMapBlock; ++entry) {
+            if (entry->second.isEmpty())
+                continue;
+            ++count;
             block +=
                 u"<%1> <%2>\n"_s.arg(entry->first, map.digits, 16, QLatin1Char('0')).toUpper().arg(hex(entry->second));
         }
@@ -118,36 +122,125 @@ QString writtenToUnicode(const ToUnicode &map)
     return cmap + u"endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n"_s;
 }
 
+std::optional<ToUnicode> toUnicodeOf(QPDFObjectHandle stream)
+{
+    const std::shared_ptr<Buffer> data = stream.getStreamData(qpdf_dl_generalized);
+    return readToUnicode(
+        QString::fromLatin1(reinterpret_cast<const char *>(data->getBuffer()), qsizetype(data->getSize())));
+}
+
+void replaceToUnicode(QPDFObjectHandle stream, const ToUnicode &map)
+{
+    stream.replaceStreamData(writtenToUnicode(map).toStdString(), QPDFObjectHandle::newNull(),
+                             QPDFObjectHandle::newNull());
+}
+
 // Gives the shaped glyphs of a font their letters: Qt names a glyph by the
 // first code point that the font's own table maps to it, for a joined Arabic
 // letter or a ligature its presentation form, which a reader then extracts
 // in place of the letters.
-void givePlainLetters(QPDFObjectHandle font)
+bool givePlainLetters(ToUnicode &map)
 {
-    QPDFObjectHandle stream = font.getKey("/ToUnicode");
-    if (!stream.isStream())
-        return;
-    const std::shared_ptr<Buffer> data = stream.getStreamData(qpdf_dl_generalized);
-    std::optional<ToUnicode> map = readToUnicode(
-        QString::fromLatin1(reinterpret_cast<const char *>(data->getBuffer()), qsizetype(data->getSize())));
-    if (!map)
-        return;
     bool changed = false;
-    for (auto &[code, text] : map->text) {
+    for (auto &[code, text] : map.text) {
         if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return isPresentationForm(c.unicode()); })) {
             text = text.normalized(QString::NormalizationForm_KC);
             changed = true;
         }
     }
-    if (changed) {
-        stream.replaceStreamData(writtenToUnicode(*map).toStdString(), QPDFObjectHandle::newNull(),
-                                 QPDFObjectHandle::newNull());
+    return changed;
+}
+
+// The highest code of a font that Qt embedded: it numbers a font's glyphs
+// from 1 in the order of their first use, and embeds a font file of exactly
+// those glyphs after the empty one.
+std::optional<uint> highestCode(QPDFObjectHandle font)
+{
+    QPDFObjectHandle descendants = font.getKey("/DescendantFonts");
+    if (!descendants.isArray() || descendants.getArrayNItems() != 1)
+        return std::nullopt;
+    QPDFObjectHandle file = descendants.getArrayItem(0).getKey("/FontDescriptor").getKey("/FontFile2");
+    if (!file.isStream())
+        return std::nullopt;
+    const std::shared_ptr<Buffer> data = file.getStreamData(qpdf_dl_generalized);
+    const auto *bytes = data->getBuffer();
+    const size_t size = data->getSize();
+    const auto u16 = [&](size_t at) { return at + 2 <= size ? uint((bytes[at] << 8) | bytes[at + 1]) : 0U; };
+    const auto u32 = [&](size_t at) { return (u16(at) << 16) | u16(at + 2); };
+    // The table directory, then the glyph count in the maximum profile.
+    constexpr size_t directory = 12;
+    constexpr size_t entry = 16;
+    for (uint table = 0; table < u16(4); ++table) {
+        const size_t at = directory + entry * table;
+        if (at + entry > size)
+            return std::nullopt;
+        if (std::equal(bytes + at, bytes + at + 4, "maxp")) {
+            const uint glyphs = u16(size_t(u32(at + 8)) + 4);
+            if (glyphs == 0)
+                return std::nullopt;
+            return glyphs - 1;
+        }
     }
+    return std::nullopt;
+}
+
+// Gives a font without outlines, to which Qt gives one width for every
+// glyph, each glyph's own advance, the one its glyphs were placed by.
+void giveOwnWidths(QPDFObjectHandle font, const DrawnFontText &drawn)
+{
+    QPDFObjectHandle widths = QPDFObjectHandle::newArray();
+    for (const quint32 glyph : drawn.glyphs)
+        widths.appendItem(QPDFObjectHandle::newReal(drawn.advance.value(glyph), WidthDecimals));
+    QPDFObjectHandle ranges = QPDFObjectHandle::newArray();
+    ranges.appendItem(QPDFObjectHandle::newInteger(1));
+    ranges.appendItem(widths);
+    font.getKey("/DescendantFonts").getArrayItem(0).replaceKey("/W", ranges);
+}
+
+// Gives the glyphs of a font that Qt fell back on the text they were drawn
+// for, where Qt gave them none, when the font holds exactly the glyphs noted.
+bool giveFallbackText(QPDFObjectHandle font, ToUnicode &map, const FallbackText &drawn)
+{
+    QPDFObjectHandle name = font.getKey("/BaseFont");
+    if (!name.isName())
+        return false;
+    const auto noted = drawn.find(QString::fromStdString(name.getName()).mid(1));
+    if (noted == drawn.end() || highestCode(font) != uint(noted->second.glyphs.size()))
+        return false;
+    if (noted->second.bitmaps)
+        giveOwnWidths(font, noted->second);
+    bool changed = false;
+    for (uint code = 1; code <= noted->second.glyphs.size(); ++code) {
+        QString &text = map.text[code];
+        // Only what Qt cannot name: a glyph of its own it names well enough.
+        const QString &given = noted->second.text.value(noted->second.glyphs[code - 1]);
+        const bool beyondFirstPlane =
+            std::any_of(given.cbegin(), given.cend(), [](QChar c) { return c.isSurrogate(); });
+        if ((text.isEmpty() || text == QChar(u'\0')) && beyondFirstPlane) {
+            text = given;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void giveText(QPDFObjectHandle font, const FallbackText &drawn)
+{
+    QPDFObjectHandle stream = font.getKey("/ToUnicode");
+    if (!stream.isStream())
+        return;
+    std::optional<ToUnicode> map = toUnicodeOf(stream);
+    if (!map)
+        return;
+    const bool letters = givePlainLetters(*map);
+    const bool fallbacks = giveFallbackText(font, *map, drawn);
+    if (letters || fallbacks)
+        replaceToUnicode(stream, *map);
 }
 
 } // namespace
 
-QByteArray compactedPdf(const QByteArray &pdf)
+QByteArray compactedPdf(const QByteArray &pdf, const FallbackText &drawn)
 {
     try {
         QPDF document;
@@ -155,7 +248,7 @@ QByteArray compactedPdf(const QByteArray &pdf)
         document.processMemoryFile("job", pdf.constData(), size_t(pdf.size()));
         for (QPDFObjectHandle object : document.getAllObjects()) {
             if (object.isDictionary() && object.getKey("/Type").isNameAndEquals("/Font"))
-                givePlainLetters(object);
+                giveText(object, drawn);
         }
         QPDFWriter writer(document);
         writer.setOutputMemory();

@@ -57,6 +57,7 @@ struct TPrinter::Job
     std::unique_ptr<QPdfWriter> writer;
     QPainter painter;
     QString name;
+    FallbackText fallbackText;
 };
 
 TPrinter::TPrinter() = default;
@@ -143,7 +144,7 @@ void TPrinter::EndDoc()
     // Closed and no longer printing however the handing over ends.
     const auto closed = qScopeGuard([this] { m_open = false; });
     job->painter.end();
-    const QByteArray pdf = compactedPdf(job->pdf.data());
+    const QByteArray pdf = compactedPdf(job->pdf.data(), job->fallbackText);
     if (job->file.write(pdf) != pdf.size() || !job->file.flush())
         throw EPrinter(Messages::invalidPrinter());
     job->file.close();
@@ -241,7 +242,7 @@ void TPrinter::textOut(int x, int y, const QString &text)
     m_inked += cells;
     const QPoint baseline(x, y + metrics.ascent());
     surface.drawText(baseline, shown);
-    drawBitmapGlyphs(surface, baseline, shown);
+    drawBitmapGlyphs(surface, baseline, shown, m_job->fallbackText);
 }
 
 namespace {

@@ -175,6 +175,9 @@ void TestPrintScripts::namesExtractAsShown_data()
     QTest::newRow("Japanese") << u"ひらがなカタカナ"_s << Expected::Name;
     QTest::newRow("Korean") << u"한글파일"_s << Expected::Name;
     QTest::newRow("Hebrew with points") << u"שָׁלוֹם"_s << Expected::AsQtsOwnPdf;
+    QTest::newRow("emoji") << u"😀🎉_fête"_s << Expected::Name;
+    QTest::newRow("emoji sequences") << u"👍🏽🇫🇷👨‍👩‍👧"_s << Expected::Name;
+    QTest::newRow("beyond the first plane") << u"𝐀𝐁𝐂_𝑥.txt"_s << Expected::Name;
     QTest::newRow("Devanagari") << u"हिन्दी_नाम"_s << Expected::AsQtsOwnPdf;
     QTest::newRow("Thai") << u"ภาษาไทย"_s << Expected::AsQtsOwnPdf;
 }
