@@ -9,6 +9,8 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace {
 
 // The font itself, without the fonts Qt falls back on.
@@ -153,7 +155,10 @@ void drawBitmapGlyphs(QPainter &painter, QPointF baseline, const QString &text, 
     // The layout places its glyphs from the top of its line, the painter drew them from the baseline.
     const QPointF lineTop = baseline - QPointF(0, line.ascent());
     const QRawFont &itself = fontItself(painter.font());
-    const QHash<quint32, QString> texts = fallbackGlyphTexts(layout, text, itself);
+    // The job needs the text of glyphs beyond the first plane only, which Qt cannot name.
+    const bool beyondFirstPlane = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
+    const QHash<quint32, QString> texts =
+        beyondFirstPlane ? fallbackGlyphTexts(layout, text, itself) : QHash<quint32, QString>();
     for (const QGlyphRun &run : layout.glyphRuns()) {
         if (sameFont(run.rawFont(), itself))
             continue;
