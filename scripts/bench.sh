@@ -68,9 +68,11 @@ while read -r line; do
     what="Printed listing of $(thousands "$names") names of $length characters to the captured CUPS job (\`print.sh\`)"
     ((first)) || what="Same, $(thousands "$names") names of $length characters"
     first=0
+    paps="paps: $(field paps_s <<<"$line") s"
+    [[ $(field paps_s <<<"$line") != - ]] || paps="paps: not run"
     row "$what" \
         "$(field norvale_s <<<"$line") s, $(thousands "$(field norvale_pages <<<"$line")") pages, $(thousands "$(field norvale_bytes <<<"$line")") bytes" \
-        "\`enscript \\| ps2pdf\`: $(field enscript_s <<<"$line") s, $(thousands "$(field enscript_bytes <<<"$line")") bytes; paps: $(field paps_s <<<"$line") s; texttopdf through lp: $(field texttopdf_s <<<"$line") s" \
+        "\`enscript \\| ps2pdf\`: $(field enscript_s <<<"$line") s, $(thousands "$(field enscript_bytes <<<"$line")") bytes; $paps; texttopdf through lp: $(field texttopdf_s <<<"$line") s" \
         "$(field norvale_time <<<"$line") (bytes $(field norvale_bytes_ratio <<<"$line"); paps $(field paps_time <<<"$line"), texttopdf $(field texttopdf_time <<<"$line"))"
 done < <(grep '^names=' "$work/print.sh")
 
