@@ -36,20 +36,6 @@ bool inFontItself(const QFont &font, const QString &text)
     return true;
 }
 
-bool hasOutlines(const QRawFont &font)
-{
-    // A table is copied to be looked at, some of them megabytes: each font is looked at once.
-    thread_local QHash<QString, bool> outlined;
-    const QString key = font.familyName() + u'\n' + font.styleName();
-    const auto known = outlined.constFind(key);
-    if (known != outlined.cend())
-        return *known;
-    const bool outlines =
-        !font.fontTable("glyf").isEmpty() || !font.fontTable("CFF ").isEmpty() || !font.fontTable("CFF2").isEmpty();
-    outlined.insert(key, outlines);
-    return outlines;
-}
-
 // The PostScript name in the font's naming table, which Qt's PDF writer names the font by.
 QString postscriptName(const QRawFont &font)
 {
@@ -79,6 +65,26 @@ QString postscriptName(const QRawFont &font)
         return name;
     }
     return {};
+}
+
+struct FontFacts
+{
+    bool outlines = true;
+    QString postscriptName;
+};
+
+// A table is copied to be looked at, some of them megabytes: each font is looked at once.
+const FontFacts &factsOf(const QRawFont &font)
+{
+    thread_local QHash<QString, FontFacts> known;
+    const QString key = font.familyName() + u'\n' + font.styleName();
+    auto facts = known.find(key);
+    if (facts == known.end()) {
+        const bool outlines =
+            !font.fontTable("glyf").isEmpty() || !font.fontTable("CFF ").isEmpty() || !font.fontTable("CFF2").isEmpty();
+        facts = known.insert(key, FontFacts{outlines, postscriptName(font)});
+    }
+    return *facts;
 }
 
 bool sameFont(const QRawFont &a, const QRawFont &b)
@@ -162,11 +168,12 @@ void drawBitmapGlyphs(QPainter &painter, QPointF baseline, const QString &text, 
     for (const QGlyphRun &run : layout.glyphRuns()) {
         if (sameFont(run.rawFont(), itself))
             continue;
-        if (!hasOutlines(run.rawFont()))
-            drawAsPicture(painter, lineTop, run);
         const QRawFont raw = run.rawFont();
-        DrawnFontText &font = drawn[postscriptName(raw)];
-        font.bitmaps = !hasOutlines(raw);
+        const FontFacts &facts = factsOf(raw);
+        if (!facts.outlines)
+            drawAsPicture(painter, lineTop, run);
+        DrawnFontText &font = drawn[facts.postscriptName];
+        font.bitmaps = !facts.outlines;
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
