@@ -2,13 +2,15 @@
 // The printed listing of a long file list, from the call to the job that the
 // printing system captured.
 //
-//   bench_print names <count>                prints the names, one a line
-//   bench_print print <jobs-folder> <count>  prints their listing on the default
-//                                            printer and waits for the job in
-//                                            jobs-folder
+//   bench_print names <count> <length>                prints the names, one a line
+//   bench_print print <jobs-folder> <count> <length>  prints their listing on the
+//                                                     default printer and waits
+//                                                     for the job in jobs-folder
 //
-// print reports the time the listing call took, the time until the job was
-// captured, and the job's path and size.
+// Every name is length characters long. print reports the time the listing
+// call took, the time until the job was captured, and the job's path and
+// size; the capture backend gives the job its name only once it holds all of
+// it, so the size counted is the whole job's.
 
 #include "assets/NorvaleAssets.h"
 #include "listing/PrinterListing.h"
@@ -22,6 +24,7 @@
 #include <QImage>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -36,8 +39,9 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Names of varied length, as a real folder holds them.
-QStringList makeNames(int count)
+// Names as a real folder holds them, each cut or filled out to length
+// characters: a stem, a number that makes it unique, a suffix.
+QStringList makeNames(int count, int length)
 {
     static const QStringList stems{u"rapport"_s,
                                    u"IMG"_s,
@@ -49,10 +53,17 @@ QStringList makeNames(int count)
     static const QStringList suffixes{u".txt"_s, u".jpg"_s, u".pdf"_s, u".docx"_s, u""_s, u".tar.gz"_s};
     QStringList names;
     names.reserve(count);
-    for (int i = 0; i < count; ++i)
-        names.append(u"%1-%2%3"_s.arg(stems.at(i % stems.size()))
-                         .arg(i, 6, 10, QLatin1Char('0'))
-                         .arg(suffixes.at(i % suffixes.size())));
+    for (int i = 0; i < count; ++i) {
+        const QString number = u"-%1"_s.arg(i, 7, 10, QLatin1Char('0'));
+        QString tail = number + suffixes.at(i % suffixes.size());
+        if (tail.size() >= length)
+            tail = number;
+        const QString &stem = stems.at(i % stems.size());
+        QString head;
+        while (head.size() + tail.size() < length)
+            head += stem;
+        names.append(head.left(std::max<qsizetype>(0, length - tail.size())) + tail);
+    }
     return names;
 }
 
@@ -63,7 +74,7 @@ QStringList jobsIn(const QDir &folder)
 
 int usage()
 {
-    std::fputs("usage: bench_print names COUNT | bench_print print JOBS-FOLDER COUNT\n", stderr);
+    std::fputs("usage: bench_print names COUNT LENGTH | bench_print print JOBS-FOLDER COUNT LENGTH\n", stderr);
     return 2;
 }
 
@@ -71,12 +82,12 @@ int usage()
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && qstrcmp(argv[1], "names") == 0) {
-        for (const QString &name : makeNames(QByteArray(argv[2]).toInt()))
+    if (argc == 4 && qstrcmp(argv[1], "names") == 0) {
+        for (const QString &name : makeNames(QByteArray(argv[2]).toInt(), QByteArray(argv[3]).toInt()))
             std::printf("%s\n", name.toUtf8().constData());
         return 0;
     }
-    if (argc != 4 || qstrcmp(argv[1], "print") != 0)
+    if (argc != 5 || qstrcmp(argv[1], "print") != 0)
         return usage();
 
     QApplication application(argc, argv);
@@ -89,7 +100,7 @@ int main(int argc, char **argv)
     font.Name = u"Times New Roman"_s;
     font.Height = -19;
     const QDir jobs(arguments.at(1));
-    const QStringList names = makeNames(arguments.at(2).toInt());
+    const QStringList names = makeNames(arguments.at(2).toInt(), arguments.at(3).toInt());
 
     const QStringList before = jobsIn(jobs);
     const Clock::time_point start = Clock::now();
@@ -103,8 +114,8 @@ int main(int argc, char **argv)
     const double call = secondsSince(start);
     QStringList now;
     while ((now = jobsIn(jobs)).size() == before.size()) {
-        if (secondsSince(start) > 600) {
-            std::fputs("bench_print: no job captured after 600 s\n", stderr);
+        if (secondsSince(start) > 3600) {
+            std::fputs("bench_print: no job captured after 3600 s\n", stderr);
             return 1;
         }
         QThread::msleep(5);

@@ -27,12 +27,12 @@ Compaction loadedCompaction()
 
 } // namespace
 
-QByteArray compactedPdf(const QByteArray &pdf)
+QByteArray compactedPdf(const QByteArray &pdf, const FallbackText &drawn)
 {
     const Compaction compaction = loadedCompaction();
     if (!compaction)
         return pdf;
     QByteArray compacted;
-    compaction(pdf, compacted);
+    compaction(pdf, drawn, compacted);
     return compacted;
 }

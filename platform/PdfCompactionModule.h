@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/BitmapGlyphs.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -9,7 +11,8 @@
 // crypto libraries it brings would otherwise be loaded, relocated and set up
 // at every start-up, printing or not. Its one entry point, found by its name:
 // compactedPdf gets pdf compacted, or pdf itself.
-extern "C" Q_DECL_EXPORT void norvaleCompactPdf(const QByteArray &pdf, QByteArray &compactedPdf);
+extern "C" Q_DECL_EXPORT void norvaleCompactPdf(const QByteArray &pdf, const FallbackText &drawn,
+                                                QByteArray &compactedPdf);
 
 // Where the module lies, from the folder of the program that loads it: the
 // build puts the programs one folder below its root, as the installation

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Printer.h"
 
+#include "platform/BitmapGlyphs.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileNames.h"
 #include "platform/Image.h"
@@ -87,6 +88,7 @@ struct TPrinter::Job
     // only where they would cover some of it, so that the job is no bigger
     // than its ink.
     QRegion inked;
+    FallbackText fallbackText;
 };
 
 TPrinter::TPrinter() = default;
@@ -202,7 +204,7 @@ void TPrinter::EndDoc()
     const auto closed = qScopeGuard([this] { m_open = false; });
     const std::unique_ptr<Job> job = std::move(m_job);
     job->painter.end();
-    const QByteArray pdf = compactedPdf(job->pdf.data());
+    const QByteArray pdf = compactedPdf(job->pdf.data(), job->fallbackText);
     if (job->file.write(pdf) != pdf.size() || !job->file.flush())
         throw EPrinter(Messages::invalidPrinter());
     job->file.close();
@@ -287,13 +289,18 @@ void TPrinter::textOut(int x, int y, const QString &text)
 {
     QPainter &surface = painter();
     const QFontMetrics metrics = surface.fontMetrics();
-    const QString shown = visibleText(text);
+    // Composed, a letter and its marks are one glyph where the font has one,
+    // which a PDF reader extracts as the letter it shows; drawn apart, the
+    // marks break the word where they stand.
+    const QString shown = visibleText(text).normalized(QString::NormalizationForm_C);
     const QRect cells(x, y, metrics.horizontalAdvance(shown), metrics.ascent() + metrics.descent());
     // On white paper a white cell shows only over something drawn before.
     if (m_job->inked.intersects(cells))
         surface.fillRect(cells, Qt::white);
     m_job->inked += cells;
-    surface.drawText(x, y + metrics.ascent(), shown);
+    const QPoint baseline(x, y + metrics.ascent());
+    surface.drawText(baseline, shown);
+    drawBitmapGlyphs(surface, baseline, shown, m_job->fallbackText);
 }
 
 namespace {

@@ -80,7 +80,8 @@ public:
     void drawImage(int x, int y, const QImage &picture, const QColor &transparent);
     // One line with the top-left corner of its character cells at (x, y);
     // its cells hide whatever was drawn there before on the page.
-    // A byte of a file name that is not UTF-8 (see decodeFileName()) is printed as U+FFFD.
+    // A byte of a file name that is not UTF-8 (see decodeFileName()) is printed as U+FFFD;
+    // the text is printed composed (NFC), which looks the same.
     void textOut(int x, int y, const QString &text);
 
 private:

@@ -62,13 +62,19 @@ while read -r line; do
 done < <(grep '^names=' "$work/textlisting.sh")
 
 first=1
-while read -r names _ _ job pages _ _ enscript _ _ _ ratio _; do
-    [[ $names =~ ^[0-9]+$ ]] || continue
-    what="Printed listing of $(thousands "$names") names to the captured CUPS job (\`print.sh\`)"
-    ((first)) || what="Same, $(thousands "$names") names"
+while read -r line; do
+    names=$(field names <<<"$line")
+    length=$(field length <<<"$line")
+    what="Printed listing of $(thousands "$names") names of $length characters to the captured CUPS job (\`print.sh\`)"
+    ((first)) || what="Same, $(thousands "$names") names of $length characters"
     first=0
-    row "$what" "$job s, $(thousands "$pages") pages" "\`enscript \\| ps2pdf\`: $enscript s" "$ratio"
-done <"$work/print.sh"
+    paps="paps: $(field paps_s <<<"$line") s"
+    [[ $(field paps_s <<<"$line") != - ]] || paps="paps: not run"
+    row "$what" \
+        "$(field norvale_s <<<"$line") s, $(thousands "$(field norvale_pages <<<"$line")") pages, $(thousands "$(field norvale_bytes <<<"$line")") bytes" \
+        "\`enscript \\| ps2pdf\`: $(field enscript_s <<<"$line") s, $(thousands "$(field enscript_bytes <<<"$line")") bytes; $paps; texttopdf through lp: $(field texttopdf_s <<<"$line") s" \
+        "$(field norvale_time <<<"$line") (bytes $(field norvale_bytes_ratio <<<"$line"); paps $(field paps_time <<<"$line"), texttopdf $(field texttopdf_time <<<"$line"))"
+done < <(grep '^names=' "$work/print.sh")
 
 fitpath=$(grep '^fitpath ' "$work/browse.sh")
 drives=$(grep '^drives ' "$work/browse.sh")

@@ -16,6 +16,12 @@ packages=(
     fonts-liberation
     # Has U+FFFD, which printed undecodable names need.
     fonts-dejavu-core
+    # Devanagari, Thai, Hebrew and Arabic, then Chinese, Japanese and Korean,
+    # for the names of the printing tests.
+    fonts-freefont-ttf
+    fonts-wqy-microhei
+    # The colour emoji font that desktops install, whose bitmaps the printer draws.
+    fonts-noto-color-emoji
     xvfb
     xauth
     x11-utils
@@ -30,6 +36,8 @@ packages=(
     imagemagick
     enscript
     ghostscript
+    # The print benchmark's other peer.
+    paps
     desktop-file-utils
     appstream
     dpkg-dev

@@ -42,6 +42,12 @@ norvale_add_test(tst_printer SOURCES listing/tst_printer.cpp
 # Tests that print to the shared queue count its jobs: one at a time.
 set_tests_properties(tst_printer PROPERTIES FIXTURES_REQUIRED cups RESOURCE_LOCK cups)
 
+# Names in every script, emoji from the colour font among them, on the shared queue.
+norvale_add_test(tst_printscripts SOURCES listing/tst_printscripts.cpp
+    LIBS norvale_listing norvale_assets norvale_captured_jobs
+    ENV "CUPS_SERVER=${norvale_cups_dir}/cups.sock")
+set_tests_properties(tst_printscripts PROPERTIES FIXTURES_REQUIRED cups RESOURCE_LOCK cups)
+
 # Each case runs its own daemons and prints from a helper process.
 add_executable(printer_helper listing/printer_helper.cpp)
 target_link_libraries(printer_helper PRIVATE norvale_options norvale_listing norvale_assets)

@@ -58,7 +58,7 @@ private Q_SLOTS:
     {
         const QByteArray job = listingPdf();
         QVERIFY(job.startsWith("%PDF"));
-        const QByteArray compacted = compactedPdf(job);
+        const QByteArray compacted = compactedPdf(job, {});
         QVERIFY2(compacted.size() < job.size(), "the job was not compacted: is the module loaded?");
         QVERIFY(compacted.startsWith("%PDF"));
         QVERIFY(compacted.contains("/ObjStm"));
@@ -72,7 +72,7 @@ private Q_SLOTS:
     void whatIsNoPdfComesBackUnchanged()
     {
         const QByteArray notAPdf = "pas un PDF";
-        QCOMPARE(compactedPdf(notAPdf), notAPdf);
+        QCOMPARE(compactedPdf(notAPdf, {}), notAPdf);
     }
 };
 
