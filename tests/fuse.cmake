@@ -12,3 +12,7 @@ add_dependencies(tst_deadshare norvale_startup_helper)
 norvale_add_test(tst_failingshare SOURCES fuse/tst_failingshare.cpp LIBS norvale_app norvale_blockingfs)
 target_compile_definitions(tst_failingshare PRIVATE NORVALE_STARTUP_HELPER="$<TARGET_FILE:norvale_startup_helper>")
 add_dependencies(tst_failingshare norvale_startup_helper)
+
+# The save dialog's helper on a share that does not answer, its places and keys.
+norvale_add_test(tst_savedialog SOURCES fuse/tst_savedialog.cpp LIBS norvale_app norvale_blockingfs)
+add_dependencies(tst_savedialog norvale_savedialog_driver norvale-save-dialog)

@@ -9,9 +9,11 @@
 //   place PATH   waits until the side bar offers PATH
 //   entry NAME   waits until the file list shows NAME
 //   hidden       presses Ctrl+H
-//   report       writes the dialog's folder, name box, places and files
+//   report       writes the dialog's folder, name box, places (one a line)
+//                and the files it shows (joined by "/")
 //   no           answers No to the question box, writing its text
 //   cancel       presses "Annuler"
+//   escape       presses Escape
 // What it writes goes to the report file, one "key=value" a line.
 #include "platform/SaveDialogHelper.h"
 
@@ -121,8 +123,7 @@ private:
             write(u"name"_s, box ? box->text() : QString());
             for (const QUrl &url : m_dialog.sidebarUrls())
                 write(u"place"_s, url.toLocalFile());
-            for (const QString &name : shownFiles(m_dialog))
-                write(u"file"_s, name);
+            write(u"files"_s, shownFiles(m_dialog).join(u'/'));
             return true;
         }
         if (step.verb == u"no") {
@@ -138,6 +139,13 @@ private:
                 return false;
             QTest::mouseClick(m_dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel),
                               Qt::LeftButton);
+            return true;
+        }
+        if (step.verb == u"escape") {
+            if (modal != &m_dialog || !m_dialog.isActiveWindow())
+                return false;
+            QWidget *keyboard = nullptr;
+            QTest::keyClick(keyboard, Qt::Key_Escape);
             return true;
         }
         qFatal("unknown dialog step %s", qPrintable(step.verb));
