@@ -2,6 +2,7 @@
 #include "platform/SaveDialogHelper.h"
 
 #include "platform/Application.h"
+#include "platform/Guard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -188,8 +189,8 @@ void configure(QFileDialog &dialog, const QJsonObject &request)
 
     // The desktops' key for hidden files.
     auto *hidden = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), &dialog);
-    QObject::connect(hidden, &QShortcut::activated, &dialog,
-                     [&dialog] { dialog.setFilter(dialog.filter() ^ QDir::Hidden); });
+    connectGuarded(hidden, &QShortcut::activated, &dialog,
+                   [&dialog] { dialog.setFilter(dialog.filter() ^ QDir::Hidden); });
 
     const QPoint point(request.value(Field::ScreenX).toInt(), request.value(Field::ScreenY).toInt());
     if (const QScreen *screen =

@@ -65,6 +65,8 @@ root=$scratch/root
 dpkg -x "$deb" "$root"
 
 [[ -x $root/usr/bin/norvale ]] || fail "no program in usr/bin"
+# The save dialog's helper, where the program looks for it from its own folder.
+[[ -x $root/usr/libexec/norvale/norvale-save-dialog ]] || fail "no save dialog helper in usr/libexec/norvale"
 for size in 32 48 64 128 256; do
     icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/norvale.png
     if [[ ! -f $icon ]]; then
@@ -74,7 +76,7 @@ for size in 32 48 64 128 256; do
     fi
 done
 unexpected=$(cd "$root" && find . -type f | sort | grep -Ev \
-    '^\./usr/(bin/norvale|share/applications/norvale\.desktop|share/metainfo/[a-z.]+\.metainfo\.xml|share/man/man1/norvale\.1\.gz|share/icons/hicolor/[0-9]+x[0-9]+/apps/norvale\.png|share/doc/norvale/(copyright|changelog\.gz))$' || true)
+    '^\./usr/(bin/norvale|libexec/norvale/norvale-save-dialog|share/applications/norvale\.desktop|share/metainfo/[a-z.]+\.metainfo\.xml|share/man/man1/norvale\.1\.gz|share/icons/hicolor/[0-9]+x[0-9]+/apps/norvale\.png|share/doc/norvale/(copyright|changelog\.gz))$' || true)
 [[ -z $unexpected ]] || fail "unexpected files: $unexpected"
 
 copyright=$root/usr/share/doc/norvale/copyright

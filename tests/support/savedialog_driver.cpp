@@ -9,8 +9,9 @@
 //   place PATH   waits until the side bar offers PATH
 //   entry NAME   waits until the file list shows NAME
 //   hidden       presses Ctrl+H
-//   report       writes the dialog's folder, name box, places (one a line)
-//                and the files it shows (joined by "/")
+//   report       writes the dialog's folder, name box, places (one a line),
+//                the files it shows (joined by "/"), its file types (by
+//                "|"), frame and screen ("x,y wxh") and direction
 //   no           answers No to the question box, writing its text
 //   cancel       presses "Annuler"
 //   escape       presses Escape
@@ -19,6 +20,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -26,6 +28,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -124,6 +127,18 @@ private:
             for (const QUrl &url : m_dialog.sidebarUrls())
                 write(u"place"_s, url.toLocalFile());
             write(u"files"_s, shownFiles(m_dialog).join(u'/'));
+            QStringList types;
+            if (const auto *typeList = m_dialog.findChild<QComboBox *>(u"fileTypeCombo"_s)) {
+                for (int i = 0; i < typeList->count(); ++i)
+                    types << typeList->itemText(i);
+            }
+            write(u"types"_s, types.join(u'|'));
+            const QRect frame = m_dialog.frameGeometry();
+            const QRect screen = m_dialog.screen()->availableGeometry();
+            write(u"frame"_s, u"%1,%2 %3x%4"_s.arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
+            write(u"screen"_s,
+                  u"%1,%2 %3x%4"_s.arg(screen.x()).arg(screen.y()).arg(screen.width()).arg(screen.height()));
+            write(u"direction"_s, m_dialog.layoutDirection() == Qt::LeftToRight ? u"ltr"_s : u"rtl"_s);
             return true;
         }
         if (step.verb == u"no") {
