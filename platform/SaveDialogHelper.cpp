@@ -22,8 +22,12 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <thread>
+
+#include <xcb/xcb.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -206,8 +210,14 @@ void configure(QFileDialog &dialog, const QJsonObject &request)
     }
 }
 
+// The answer goes out once: from the dialog, or from the Escape watcher when
+// a share holds the dialog's thread.
+std::atomic_flag s_answered = ATOMIC_FLAG_INIT;
+
 void writeAnswer(const QJsonObject &answer)
 {
+    if (s_answered.test_and_set())
+        return;
     const QByteArray bytes = QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n';
     qsizetype written = 0;
     while (written < bytes.size()) {
@@ -221,6 +231,65 @@ void writeAnswer(const QJsonObject &answer)
     // The window waits for the end of this output, not for the process,
     // which a share may keep.
     ::close(STDOUT_FILENO);
+}
+
+// The key codes that give Escape on this display.
+QList<xcb_keycode_t> escapeKeys(xcb_connection_t *connection)
+{
+    constexpr xcb_keysym_t escape = 0xff1b;
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    QList<xcb_keycode_t> keys;
+    xcb_get_keyboard_mapping_reply_t *mapping = xcb_get_keyboard_mapping_reply(
+        connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, uint8_t(count)), nullptr);
+    if (!mapping)
+        return keys;
+    const xcb_keysym_t *symbols = xcb_get_keyboard_mapping_keysyms(mapping);
+    for (int code = 0; code < count; ++code) {
+        for (int column = 0; column < mapping->keysyms_per_keycode; ++column) {
+            if (symbols[code * mapping->keysyms_per_keycode + column] == escape)
+                keys << xcb_keycode_t(setup->min_keycode + code);
+        }
+    }
+    std::free(mapping);
+    return keys;
+}
+
+// Escape must end the dialog at once also while a share holds its thread,
+// which then reads no key: on X11 a thread of its own, on a connection of its
+// own, sees the keys typed in the dialog too. On Escape it answers "cancelled",
+// has the display drop this process's windows, whose thread may not come back
+// to close them, and ends the process.
+void watchEscape(WId window)
+{
+    if (QGuiApplication::platformName() != u"xcb")
+        return;
+    const QByteArray display = qgetenv("DISPLAY");
+    std::thread([window, display] {
+        xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
+        if (xcb_connection_has_error(connection)) {
+            xcb_disconnect(connection);
+            return;
+        }
+        const QList<xcb_keycode_t> keys = escapeKeys(connection);
+        const uint32_t mask = XCB_EVENT_MASK_KEY_PRESS;
+        xcb_change_window_attributes(connection, xcb_window_t(window), XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection);
+        constexpr uint16_t modifiers = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+        while (xcb_generic_event_t *event = xcb_wait_for_event(connection)) {
+            const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(event);
+            const bool escape = (event->response_type & 0x7f) == XCB_KEY_PRESS && keys.contains(key->detail)
+                && (key->state & modifiers) == 0;
+            std::free(event);
+            if (escape) {
+                writeAnswer({});
+                xcb_kill_client(connection, xcb_window_t(window));
+                xcb_flush(connection);
+                ::_exit(0);
+            }
+        }
+        xcb_disconnect(connection);
+    }).detach();
 }
 
 } // namespace
@@ -275,6 +344,7 @@ int runHelper(char *programName, const std::function<void(QFileDialog &)> &befor
     setUpApplication(request);
     QFileDialog dialog(nullptr, request.value(Field::Title).toString());
     configure(dialog, request);
+    watchEscape(dialog.winId());
     if (beforeShow)
         beforeShow(dialog);
     QJsonObject answer;

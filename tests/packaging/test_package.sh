@@ -54,7 +54,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # under the names of both releases. The sanitizers' run-time libraries come
 # with a sanitized build only.
 expected="fonts-dejavu-core fonts-liberation libc6 libcups2t64|libcups2 libgcc-s1 libqpdf libqt6core6 libqt6gui6"
-expected+=" libqt6printsupport6 libqt6widgets6 libstdc++6"
+expected+=" libqt6printsupport6 libqt6widgets6 libstdc++6 libxcb1"
 depends=$(field Depends | tr ',' '\n' | sed 's/([^)]*)//g; s/[[:space:]]//g' | grep -v '^$' |
     grep -Ev '^lib(asan|ubsan)[0-9]+$' | sed '/|/!s/t64$//; s/^libqpdf[0-9]*$/libqpdf/' | sort | tr '\n' ' ')
 [[ "$depends" == "$expected " ]] || fail "Depends: $(field Depends)"
