@@ -231,6 +231,7 @@ std::optional<QString> TSaveDialog::askUser() const
     QJsonObject request{
         {saveDialog::Field::Title, m_title},
         {saveDialog::Field::ApplicationTitle, QGuiApplication::applicationDisplayName()},
+        {saveDialog::Field::ApplicationName, QCoreApplication::applicationName()},
         {saveDialog::Field::DesktopFile, QGuiApplication::desktopFileName()},
         {saveDialog::Field::Icons, iconImages(QApplication::windowIcon())},
         {saveDialog::Field::Filters, QJsonArray::fromStringList(nameFilters())},

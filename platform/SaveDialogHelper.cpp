@@ -320,6 +320,10 @@ QString bookmarksFile()
 void setUpApplication(const QJsonObject &request)
 {
     keepNoDialogHistory();
+    // Task bars group the dialog with the window it belongs to.
+    const QString name = request.value(Field::ApplicationName).toString();
+    if (!name.isEmpty())
+        QCoreApplication::setApplicationName(name);
     QGuiApplication::setApplicationDisplayName(request.value(Field::ApplicationTitle).toString());
     QGuiApplication::setDesktopFileName(request.value(Field::DesktopFile).toString());
     QApplication::setWindowIcon(iconOf(request.value(Field::Icons).toArray()));

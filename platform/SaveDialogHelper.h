@@ -24,6 +24,7 @@ namespace saveDialog {
 namespace Field {
 inline const QString Title = u"title"_s; // the dialog's title
 inline const QString ApplicationTitle = u"applicationTitle"_s; // the program's title, for its boxes
+inline const QString ApplicationName = u"applicationName"_s; // the program's name, its windows' class
 inline const QString DesktopFile = u"desktopFile"_s; // the program's desktop entry, for task bars
 inline const QString Icons = u"icons"_s; // the window's icon, one PNG in base 64 per size
 inline const QString Filters = u"filters"_s; // "text (masks)" each

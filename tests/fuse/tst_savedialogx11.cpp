@@ -115,6 +115,7 @@ private Q_SLOTS:
         // windows are gone.
         QVERIFY2(fs->waitHeld(u"share"_s, BlockingFs::Lookup, 0), qPrintable(fs->errorString()));
         QTRY_COMPARE(helperWindows(), QStringList());
+        QCOMPARE(QProcess::execute(u"xdotool"_s, {u"keyup"_s, u"Escape"_s}), 0);
         QCOMPARE(MessageBox::shownCount(), boxes);
         QCOMPARE(form->SaveDialog1->FileName(), QString());
         QVERIFY2(fs->release(u"share"_s), qPrintable(fs->errorString()));
