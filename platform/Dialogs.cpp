@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QtGui/qguiapplication_platform.h>
 #include <QWidget>
 
 #include <cerrno>
@@ -29,6 +30,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 extern char **environ;
 
@@ -63,7 +65,8 @@ QString TSaveDialog::completedName(const QString &chosen) const
 namespace {
 
 // The helper's process, as the window's thread and the worker that runs it
-// share it: the window kills it when the wait is given up.
+// share it: the window kills it when the wait is given up, and has the
+// display drop its dialog, which a share may keep the helper from closing.
 class HelperProcess
 {
 public:
@@ -77,18 +80,51 @@ public:
         return !m_stopped;
     }
 
-    // On the window's thread. The worker reaps it.
+    // On the worker, once the dialog's window is known.
+    void showsWindow(quint32 window)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_window = window;
+        if (m_stopped)
+            dropWindow();
+    }
+
+    // On the reaper, once the helper has ended and before it is reaped: its
+    // process id may then be reused.
+    void ended()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_pid = 0;
+    }
+
+    // On the window's thread.
     void stop()
     {
         const std::lock_guard lock(m_mutex);
         m_stopped = true;
         if (m_pid > 0)
             ::kill(m_pid, SIGKILL);
+        dropWindow();
     }
 
 private:
+    // With m_mutex held. The display ends the helper's connection, and every
+    // window of the helper goes with it.
+    void dropWindow()
+    {
+        if (m_window == 0)
+            return;
+        auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        if (!x11 || !x11->connection())
+            return;
+        xcb_kill_client(x11->connection(), m_window);
+        xcb_flush(x11->connection());
+        m_window = 0;
+    }
+
     std::mutex m_mutex;
     pid_t m_pid = 0;
+    quint32 m_window = 0;
     bool m_stopped = false;
 };
 
@@ -136,7 +172,8 @@ bool sendAll(int fd, const QByteArray &bytes)
 // On a worker: runs the helper with request and returns its answer, once its
 // output has ended. The helper is reaped on a thread of its own: it may stay
 // in the kernel after it has answered.
-QJsonObject askHelper(const QStringList &programs, const QByteArray &request, HelperProcess &process)
+QJsonObject askHelper(const QStringList &programs, const QByteArray &request,
+                      const std::shared_ptr<HelperProcess> &process)
 {
     int input[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0)
@@ -168,31 +205,46 @@ QJsonObject askHelper(const QStringList &programs, const QByteArray &request, He
         helperFailed(err);
     inputRead.reset();
     outputWrite.reset();
-    std::thread([pid] {
+    std::thread([pid, process] {
+        siginfo_t info{};
+        while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+        process->ended();
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     }).detach();
-    if (!process.started(pid))
+    if (!process->started(pid))
         throw EAbort();
 
     // A helper that ends before it has read everything leaves no answer.
     sendAll(inputWrite.get(), request);
     inputWrite.reset();
-    QByteArray answer;
+    QByteArray lines;
     char buffer[4096];
+    QJsonObject answer;
+    bool answered = false;
     for (;;) {
         const ssize_t n = ::read(outputRead.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
-        answer.append(buffer, n);
+        lines.append(buffer, n);
+        qsizetype end;
+        while ((end = lines.indexOf('\n')) >= 0) {
+            const QJsonDocument line = QJsonDocument::fromJson(lines.left(end));
+            lines.remove(0, end + 1);
+            if (!line.isObject())
+                helperFailed(EPROTO);
+            answer = line.object();
+            answered = !answer.contains(saveDialog::Answer::Window);
+            if (!answered)
+                process->showsWindow(answer.value(saveDialog::Answer::Window).toString().toUInt());
+        }
     }
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(answer, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    if (!answered)
         helperFailed(EPROTO);
-    return document.object();
+    return answer;
 }
 
 QJsonArray iconImages(const QIcon &icon)
@@ -227,7 +279,10 @@ bool TSaveDialog::Execute()
 
 std::optional<QString> TSaveDialog::askUser() const
 {
-    const QPointer<QWidget> owner = QApplication::activeWindow();
+    // The dialog stands over the active window, else over the one it belongs to.
+    QPointer<QWidget> owner = QApplication::activeWindow();
+    if (!owner && qobject_cast<QWidget *>(parent()))
+        owner = static_cast<QWidget *>(parent())->window();
     QJsonObject request{
         {saveDialog::Field::Title, m_title},
         {saveDialog::Field::ApplicationTitle, QGuiApplication::applicationDisplayName()},
@@ -260,7 +315,7 @@ std::optional<QString> TSaveDialog::askUser() const
     auto process = std::make_shared<HelperProcess>();
     WorkerTask<QJsonObject> task([programs = s_helperPrograms,
                                   bytes = QJsonDocument(request).toJson(QJsonDocument::Compact),
-                                  process] { return askHelper(programs, bytes, *process); });
+                                  process] { return askHelper(programs, bytes, process); });
     const auto giveBack = qScopeGuard([&owner] { handKeyboardBack(owner); });
     QJsonObject answer;
     try {

@@ -214,11 +214,9 @@ void configure(QFileDialog &dialog, const QJsonObject &request)
 // a share holds the dialog's thread.
 std::atomic_flag s_answered = ATOMIC_FLAG_INIT;
 
-void writeAnswer(const QJsonObject &answer)
+void writeLine(const QJsonObject &object)
 {
-    if (s_answered.test_and_set())
-        return;
-    const QByteArray bytes = QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n';
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
     qsizetype written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(STDOUT_FILENO, bytes.constData() + written, size_t(bytes.size() - written));
@@ -228,6 +226,13 @@ void writeAnswer(const QJsonObject &answer)
             break;
         written += n;
     }
+}
+
+void writeAnswer(const QJsonObject &answer)
+{
+    if (s_answered.test_and_set())
+        return;
+    writeLine(answer);
     // The window waits for the end of this output, not for the process,
     // which a share may keep.
     ::close(STDOUT_FILENO);
@@ -348,7 +353,10 @@ int runHelper(char *programName, const std::function<void(QFileDialog &)> &befor
     setUpApplication(request);
     QFileDialog dialog(nullptr, request.value(Field::Title).toString());
     configure(dialog, request);
-    watchEscape(dialog.winId());
+    const WId window = dialog.winId();
+    if (QGuiApplication::platformName() == u"xcb")
+        writeLine({{Answer::Window, QString::number(window)}});
+    watchEscape(window);
     if (beforeShow)
         beforeShow(dialog);
     QJsonObject answer;

@@ -39,9 +39,13 @@ inline const QString ScreenX = u"screenX"_s; // a point on the screen it opens o
 inline const QString ScreenY = u"screenY"_s;
 } // namespace Field
 
-// The answer, one JSON object on the helper's standard output: Path holds
-// the chosen file in full, or is absent when the user cancelled.
+// What the helper writes on its standard output, one JSON object a line: on
+// X11 first its dialog's window id (Window, in decimal), so that the window
+// can have the display drop the dialog when it gives it up; then the answer,
+// the last line, whose Path holds the chosen file in full, or is absent when
+// the user cancelled.
 namespace Answer {
+inline const QString Window = u"window"_s;
 inline const QString Path = u"path"_s;
 } // namespace Answer
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The save dialog on a real X display, its helper held by a share that does
 // not answer (the test's FUSE file system holding the folder it was given):
-// the window goes on answering, and Escape typed into the held dialog ends it
-// at once, its windows gone from the display, with nothing written; the
-// dialog stands over the window as its dialog.
+// the window goes on answering, and Escape typed into the held dialog or into
+// the window ends it at once, its windows gone from the display, with nothing
+// written; the dialog stands over the window as its dialog.
 
 #include "app/Unit1.h"
 #include "platform/MessageBox.h"
@@ -82,8 +82,16 @@ private Q_SLOTS:
         fixture.reset();
     }
 
-    void escapeInTheHeldDialogEndsItAtOnce()
+    void escapeEndsTheHeldDialogAtOnce_data()
     {
+        QTest::addColumn<bool>("inTheDialog");
+        QTest::newRow("Escape in the dialog") << true;
+        QTest::newRow("Escape in the window") << false;
+    }
+
+    void escapeEndsTheHeldDialogAtOnce()
+    {
+        QFETCH(bool, inTheDialog);
         const QString share = fs->path(u"share"_s);
         const int boxes = MessageBox::shownCount();
         // The folder chosen in the name box: the dialog's own thread looks it up.
@@ -105,9 +113,12 @@ private Q_SLOTS:
                     dialog = window;
             }
             QVERIFY2(!dialog.isEmpty(), "no window of the helper stands over the window");
-            // Escape pressed in the dialog, whose thread reads no key now; its
-            // window is gone before the key could be released.
-            QCOMPARE(QProcess::execute(u"xdotool"_s, {u"keydown"_s, u"--window"_s, dialog, u"Escape"_s}), 0);
+            // Escape pressed in the dialog, whose thread reads no key now (its
+            // window is gone before the key could be released), or in the window.
+            if (inTheDialog)
+                QCOMPARE(QProcess::execute(u"xdotool"_s, {u"keydown"_s, u"--window"_s, dialog, u"Escape"_s}), 0);
+            else
+                QTest::keyClick(form.get(), Qt::Key_Escape);
         });
         QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
         QVERIFY(answeredWhileHeld);
@@ -115,7 +126,10 @@ private Q_SLOTS:
         // windows are gone.
         QVERIFY2(fs->waitHeld(u"share"_s, BlockingFs::Lookup, 0), qPrintable(fs->errorString()));
         QTRY_COMPARE(helperWindows(), QStringList());
-        QCOMPARE(QProcess::execute(u"xdotool"_s, {u"keyup"_s, u"Escape"_s}), 0);
+        // The keyboard is the window's again.
+        QTRY_VERIFY(form->isActiveWindow());
+        if (inTheDialog)
+            QCOMPARE(QProcess::execute(u"xdotool"_s, {u"keyup"_s, u"Escape"_s}), 0);
         QCOMPARE(MessageBox::shownCount(), boxes);
         QCOMPARE(form->SaveDialog1->FileName(), QString());
         QVERIFY2(fs->release(u"share"_s), qPrintable(fs->errorString()));
