@@ -9,6 +9,7 @@
 #include "platform/AltLetters.h"
 #include "platform/Application.h"
 #include "platform/core/Exceptions.h"
+#include "platform/Dialogs.h"
 #include "platform/Worker.h"
 
 #include <QApplication>
@@ -60,6 +61,11 @@ int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
     // The window's texts are French: it reads left to right, whatever
     // direction the user's language would give the application.
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    // The save dialog's helper where the package installs it, else beside
+    // the program as in the build tree.
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    TSaveDialog::setHelperPrograms({programFolder + u'/' + QStringLiteral(NORVALE_SAVE_DIALOG_FROM_PROGRAM),
+                                    programFolder + u"/norvale-save-dialog"_s});
     TApplication app;
     // The font database is filled on another worker.
     WorkerTask<void> fonts(loadFontDatabase);

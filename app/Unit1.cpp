@@ -117,6 +117,10 @@ void TForm1::BitBtn2Click(QObject *)
         for (qsizetype i = 0; i < items.size(); ++i)
             Memo1->addLine(items.at(i));
     }
+    QStringList drives;
+    for (const Volume &volume : DriveComboBox1->Volumes())
+        drives << volume.mountPoint;
+    SaveDialog1->setPlaces(drives);
     if (!SaveDialog1->Execute())
         return;
     try {

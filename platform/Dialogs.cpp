@@ -1,18 +1,42 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Dialogs.h"
 
+#include "platform/core/Exceptions.h"
 #include "platform/Modal.h"
+#include "platform/SaveDialogHelper.h"
+#include "platform/Worker.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QLocale>
-#include <QScreen>
-#include <QSettings>
+#include <QIcon>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QtGui/qguiapplication_platform.h>
+#include <QWidget>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+extern char **environ;
 
 using namespace Qt::StringLiterals;
 
+QStringList TSaveDialog::s_helperPrograms;
 bool TSaveDialog::s_hooked = false;
 std::optional<QString> TSaveDialog::s_nextAnswer;
 QString TSaveDialog::s_lastOffered;
@@ -29,51 +53,6 @@ QStringList TSaveDialog::nameFilters() const
     return filters;
 }
 
-namespace {
-
-// Qt's file dialog keeps its history in the user's settings when it closes.
-// The program keeps nothing from one run to the next, so the user's settings
-// are looked for where no file can ever be: under a device, not a folder.
-void keepNoDialogHistory()
-{
-    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
-        QSettings::setPath(format, QSettings::UserScope, u"/dev/null"_s);
-}
-
-// Where a window of the given outer size opens in the available area of a
-// screen: centred horizontally, at a third of the free height from the top.
-QPoint dialogPosition(const QRect &available, const QSize &frame)
-{
-    const int freeWidth = available.width() - frame.width();
-    const int freeHeight = qMax(0, available.height() - frame.height());
-    return {available.x() + freeWidth / 2, available.y() + freeHeight / 3};
-}
-
-// Places a dialog on a screen as it is shown, once its size is final.
-class PlaceWhenShown : public QObject
-{
-public:
-    PlaceWhenShown(QWidget *dialog, const QScreen *screen) : QObject(dialog), m_screen(screen)
-    {
-        dialog->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show) {
-            auto *dialog = static_cast<QWidget *>(watched);
-            dialog->move(dialogPosition(m_screen->availableGeometry(), dialog->frameGeometry().size()));
-        }
-        return false;
-    }
-
-private:
-    const QScreen *m_screen;
-};
-
-} // namespace
-
 QString TSaveDialog::completedName(const QString &chosen) const
 {
     QFileInfo info(chosen);
@@ -83,6 +62,205 @@ QString TSaveDialog::completedName(const QString &chosen) const
     return path;
 }
 
+namespace {
+
+// The helper's process, as the window's thread and the worker that runs it
+// share it: the window kills it when the wait is given up, and has the
+// display drop its dialog, which a share may keep the helper from closing.
+class HelperProcess
+{
+public:
+    // On the worker: false when the wait was given up before the helper ran.
+    bool started(pid_t pid)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_pid = pid;
+        if (m_stopped)
+            ::kill(pid, SIGKILL);
+        return !m_stopped;
+    }
+
+    // On the worker, once the dialog's window is known.
+    void showsWindow(quint32 window)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_window = window;
+        if (m_stopped)
+            dropWindow();
+    }
+
+    // On the reaper, once the helper has ended and before it is reaped: its
+    // process id may then be reused.
+    void ended()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_pid = 0;
+    }
+
+    // On the window's thread.
+    void stop()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        if (m_pid > 0)
+            ::kill(m_pid, SIGKILL);
+        dropWindow();
+    }
+
+private:
+    // With m_mutex held. The display ends the helper's connection, and every
+    // window of the helper goes with it.
+    void dropWindow()
+    {
+        if (m_window == 0)
+            return;
+        auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        if (!x11 || !x11->connection())
+            return;
+        xcb_kill_client(x11->connection(), m_window);
+        xcb_flush(x11->connection());
+        m_window = 0;
+    }
+
+    std::mutex m_mutex;
+    pid_t m_pid = 0;
+    quint32 m_window = 0;
+    bool m_stopped = false;
+};
+
+// Closes a descriptor once, however the scope is left.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) { }
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return m_fd; }
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+[[noreturn]] void helperFailed(int err)
+{
+    throw Exception(Messages::saveDialogFailed(QString::fromLocal8Bit(std::strerror(err))));
+}
+
+// Sent on a socket, so that a helper gone before it has read everything
+// gives an error, not SIGPIPE, which would end the program.
+bool sendAll(int fd, const QByteArray &bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + written, size_t(bytes.size() - written), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return true;
+}
+
+// On a worker: runs the helper with request and returns its answer, once its
+// output has ended. The helper is reaped on a thread of its own: it may stay
+// in the kernel after it has answered.
+QJsonObject askHelper(const QStringList &programs, const QByteArray &request,
+                      const std::shared_ptr<HelperProcess> &process)
+{
+    int input[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0)
+        helperFailed(errno);
+    Descriptor inputRead(input[0]);
+    Descriptor inputWrite(input[1]);
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0)
+        helperFailed(errno);
+    Descriptor outputRead(output[0]);
+    Descriptor outputWrite(output[1]);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, inputRead.get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, outputWrite.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_addchdir_np(&actions, "/");
+    pid_t pid = 0;
+    int err = ENOENT;
+    for (const QString &program : programs) {
+        const QByteArray path = QFile::encodeName(program);
+        char *argv[] = {const_cast<char *>(path.constData()), nullptr};
+        err = ::posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
+        if (err != ENOENT)
+            break;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    if (err != 0)
+        helperFailed(err);
+    inputRead.reset();
+    outputWrite.reset();
+    std::thread([pid, process] {
+        siginfo_t info{};
+        while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+        process->ended();
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    if (!process->started(pid))
+        throw EAbort();
+
+    // A helper that ends before it has read everything leaves no answer.
+    sendAll(inputWrite.get(), request);
+    inputWrite.reset();
+    QByteArray lines;
+    char buffer[4096];
+    QJsonObject answer;
+    bool answered = false;
+    for (;;) {
+        const ssize_t n = ::read(outputRead.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        lines.append(buffer, n);
+        qsizetype end;
+        while ((end = lines.indexOf('\n')) >= 0) {
+            const QJsonDocument line = QJsonDocument::fromJson(lines.left(end));
+            lines.remove(0, end + 1);
+            if (!line.isObject())
+                helperFailed(EPROTO);
+            answer = line.object();
+            answered = !answer.contains(saveDialog::Answer::Window);
+            if (!answered)
+                process->showsWindow(answer.value(saveDialog::Answer::Window).toString().toUInt());
+        }
+    }
+    if (!answered)
+        helperFailed(EPROTO);
+    return answer;
+}
+
+QJsonArray iconImages(const QIcon &icon)
+{
+    QJsonArray images;
+    for (const QSize &size : icon.availableSizes()) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (buffer.open(QIODevice::WriteOnly) && icon.pixmap(size).save(&buffer, "PNG"))
+            images << QString::fromLatin1(png.toBase64());
+    }
+    return images;
+}
+
+} // namespace
+
 bool TSaveDialog::Execute()
 {
     s_lastOffered = m_fileName;
@@ -91,42 +269,69 @@ bool TSaveDialog::Execute()
         chosen = s_nextAnswer;
         clearNextAnswer();
     } else {
-        keepNoDialogHistory();
-        QWidget *owner = QApplication::activeWindow();
-        QFileDialog dialog(owner, m_title);
-        // Qt's own dialog, so that its place, its file types and what it
-        // writes are the program's to decide.
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        // Its texts are Qt's, in the user's language, and read in its direction.
-        dialog.setLayoutDirection(QLocale().textDirection());
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setWindowModality(Qt::ApplicationModal);
-        // Each file type shows its own text only; the masks that Qt reads from
-        // the parentheses at the end stay hidden.
-        dialog.setOption(QFileDialog::HideNameFilterDetails);
-        const QStringList filters = nameFilters();
-        dialog.setNameFilters(filters);
-        if (m_filterIndex >= 1 && m_filterIndex <= filters.size())
-            dialog.selectNameFilter(filters[m_filterIndex - 1]);
-        dialog.setDefaultSuffix(m_defaultExt);
-        if (!m_options.contains(u"ofOverwritePrompt"_s))
-            dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        if (!m_initialDir.isEmpty())
-            dialog.setDirectory(m_initialDir);
-        if (!m_fileName.isEmpty()) {
-            dialog.setDirectory(QFileInfo(m_fileName).absolutePath());
-            dialog.selectFile(m_fileName);
-        }
-        if (const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
-            new PlaceWhenShown(&dialog, screen);
-        if (execModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            chosen = dialog.selectedFiles().constFirst();
+        chosen = askUser();
     }
     if (!chosen || chosen->isEmpty())
         return false;
     m_fileName = completedName(*chosen);
     return true;
+}
+
+std::optional<QString> TSaveDialog::askUser() const
+{
+    // The dialog stands over the active window, else over the one it belongs to.
+    QPointer<QWidget> owner = QApplication::activeWindow();
+    if (!owner && qobject_cast<QWidget *>(parent()))
+        owner = static_cast<QWidget *>(parent())->window();
+    QJsonObject request{
+        {saveDialog::Field::Title, m_title},
+        {saveDialog::Field::ApplicationTitle, QGuiApplication::applicationDisplayName()},
+        {saveDialog::Field::ApplicationName, QCoreApplication::applicationName()},
+        {saveDialog::Field::DesktopFile, QGuiApplication::desktopFileName()},
+        {saveDialog::Field::Icons, iconImages(QApplication::windowIcon())},
+        {saveDialog::Field::Filters, QJsonArray::fromStringList(nameFilters())},
+        {saveDialog::Field::FilterIndex, m_filterIndex - 1},
+        {saveDialog::Field::DefaultSuffix, m_defaultExt},
+        {saveDialog::Field::ConfirmOverwrite, m_options.contains(u"ofOverwritePrompt"_s)},
+        {saveDialog::Field::Places, QJsonArray::fromStringList(m_places)},
+    };
+    // Paths only as given: making one absolute would ask for the current
+    // folder, which may be on a share that does not answer.
+    if (QDir::isAbsolutePath(m_fileName)) {
+        const qsizetype slash = m_fileName.lastIndexOf(u'/');
+        request.insert(saveDialog::Field::Folder, slash == 0 ? u"/"_s : m_fileName.left(slash));
+        request.insert(saveDialog::Field::FileName, m_fileName.mid(slash + 1));
+    } else if (QDir::isAbsolutePath(m_initialDir)) {
+        request.insert(saveDialog::Field::Folder, m_initialDir);
+    }
+    if (owner) {
+        const QPoint centre = owner->frameGeometry().center();
+        request.insert(saveDialog::Field::ScreenX, centre.x());
+        request.insert(saveDialog::Field::ScreenY, centre.y());
+        if (QGuiApplication::platformName() == u"xcb")
+            request.insert(saveDialog::Field::TransientFor, QString::number(owner->window()->winId()));
+    }
+
+    auto process = std::make_shared<HelperProcess>();
+    WorkerTask<QJsonObject> task([programs = s_helperPrograms,
+                                  bytes = QJsonDocument(request).toJson(QJsonDocument::Compact),
+                                  process] { return askHelper(programs, bytes, process); });
+    const auto giveBack = qScopeGuard([&owner] { handKeyboardBack(owner); });
+    QJsonObject answer;
+    try {
+        answer = task.result();
+    } catch (const EAbort &) {
+        process->stop();
+        throw;
+    } catch (const EAbandoned &) {
+        // Escape in the window ends the dialog as its own Escape does.
+        process->stop();
+        return std::nullopt;
+    }
+    const QString path = answer.value(saveDialog::Answer::Path).toString();
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
 }
 
 void TSaveDialog::setNextAnswer(std::optional<QString> path)
@@ -144,4 +349,9 @@ void TSaveDialog::clearNextAnswer()
 QString TSaveDialog::lastOfferedName()
 {
     return s_lastOffered;
+}
+
+void TSaveDialog::setHelperPrograms(const QStringList &paths)
+{
+    s_helperPrograms = paths;
 }

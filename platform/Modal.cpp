@@ -9,14 +9,19 @@ int execModal(QDialog &dialog)
 {
     const QPointer<QWidget> before = QApplication::activeWindow();
     const int result = dialog.exec();
+    handKeyboardBack(before);
+    return result;
+}
+
+void handKeyboardBack(const QPointer<QWidget> &window)
+{
     // Asked once the closing has gone through the event queue; a window
     // manager that has handed the focus back already makes this a no-op.
     QMetaObject::invokeMethod(
         qApp,
-        [before] {
-            if (before && before->isVisible() && !before->isActiveWindow())
-                before->activateWindow();
+        [window] {
+            if (window && window->isVisible() && !window->isActiveWindow())
+                window->activateWindow();
         },
         Qt::QueuedConnection);
-    return result;
 }

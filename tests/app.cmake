@@ -11,6 +11,8 @@ norvale_add_test(tst_window SOURCES app/tst_window.cpp LIBS norvale_app
 # layouts that cannot be built.
 add_executable(norvale_startup_helper app/norvale_startup_helper.cpp)
 target_link_libraries(norvale_startup_helper PRIVATE norvale_options norvale_app Qt6::Test)
+target_compile_definitions(norvale_startup_helper PRIVATE NORVALE_SAVE_DIALOG="$<TARGET_FILE:norvale-save-dialog>"
+    NORVALE_SAVE_DIALOG_DRIVER="$<TARGET_FILE:norvale_savedialog_driver>")
 qt_add_resources(norvale_startup_helper "broken_layouts" PREFIX "/broken" BASE app/layouts
     FILES app/layouts/unknown-class.json app/layouts/unknown-handler.json)
 

@@ -17,3 +17,15 @@ norvale_add_test(tst_failingshare SOURCES fuse/tst_failingshare.cpp LIBS norvale
 target_compile_definitions(tst_failingshare PRIVATE NORVALE_STARTUP_HELPER="$<TARGET_FILE:norvale_startup_helper>")
 add_dependencies(tst_failingshare norvale_startup_helper)
 set_tests_properties(tst_failingshare PROPERTIES RESOURCE_LOCK blockingfs_mounts)
+
+# The save dialog's helper on a share that does not answer, its places and keys.
+norvale_add_test(tst_savedialog SOURCES fuse/tst_savedialog.cpp LIBS norvale_app norvale_blockingfs)
+add_dependencies(tst_savedialog norvale_savedialog_driver norvale-save-dialog)
+set_tests_properties(tst_savedialog PROPERTIES RESOURCE_LOCK blockingfs_mounts)
+
+# The same on a real X display: Escape in a dialog held by the share.
+norvale_add_test(tst_savedialogx11 SOURCES fuse/tst_savedialogx11.cpp LIBS norvale_app norvale_blockingfs
+    ENV "QT_QPA_PLATFORM=xcb"
+    WRAPPER xvfb-run -a -s "-screen 0 1024x768x24")
+add_dependencies(tst_savedialogx11 norvale_savedialog_driver norvale-save-dialog)
+set_tests_properties(tst_savedialogx11 PROPERTIES RESOURCE_LOCK blockingfs_mounts)

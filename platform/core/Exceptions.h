@@ -125,6 +125,11 @@ inline QString cannotCreateFile(const QString &path)
 {
     return u"Impossible de créer le fichier %1"_s.arg(path);
 }
+// The save dialog's helper program could not be run or gave no answer.
+inline QString saveDialogFailed(const QString &reason)
+{
+    return u"Impossible d'ouvrir la boîte d'enregistrement : %1"_s.arg(reason);
+}
 inline QString writeError()
 {
     return u"Erreur d'écriture dans le flux"_s;

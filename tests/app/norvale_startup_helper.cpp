@@ -49,14 +49,11 @@
 #include "platform/Dialogs.h"
 #include "platform/MessageBox.h"
 #include "platform/Worker.h"
+#include "tests/support/DialogDriver.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
-#include <QComboBox>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QScreen>
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QTest>
@@ -82,62 +79,25 @@ void report(const char *key, const QString &value)
     std::fflush(stdout);
 }
 
-QString rectText(const QRect &r)
-{
-    return u"%1,%2 %3x%4"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
-
 QString directionText(Qt::LayoutDirection direction)
 {
     return direction == Qt::LeftToRight ? u"ltr"_s : u"rtl"_s;
 }
 
-// Runs action while the application's modal dialog is a file dialog, until
-// the action has closed it.
-void whileFileDialogShows(const std::function<void(QFileDialog *)> &action)
-{
-    auto *poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, qApp, [poll, action] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        action(dialog);
-        if (!dialog->isVisible())
-            poll->deleteLater();
-    });
-    poll->start(20);
-}
-
-// Reports the dialog, its file types and where it stands, then cancels it.
-void reportSaveDialog(QFileDialog *dialog)
-{
-    QStringList types;
-    if (const auto *typeList = dialog->findChild<QComboBox *>(u"fileTypeCombo"_s)) {
-        for (int i = 0; i < typeList->count(); ++i)
-            types << typeList->itemText(i);
-    }
-    report("dialogTypes", types.join(u'|'));
-    report("dialogFrame", rectText(dialog->frameGeometry()));
-    report("dialogScreen", rectText(dialog->screen()->availableGeometry()));
-    report("dialogDirection", directionText(dialog->layoutDirection()));
-    dialog->reject();
-}
-
-// Types the full name into the dialog's name box and confirms it.
-void saveAs(QFileDialog *dialog)
-{
-    auto *name = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
-    if (!name)
-        qFatal("the save dialog has no name box");
-    name->setText(modeFile);
-    static_cast<QDialog *>(dialog)->accept();
-}
-
+// The dialog runs in its helper process, driven there by a script: the
+// first time it reports the dialog, its file types and where it stands, then
+// cancels it; the second time it types the full name and confirms it.
 void pressTextButtonTwice(TForm1 *form)
 {
-    whileFileDialogShows(reportSaveDialog);
-    form->BitBtn2->click();
-    whileFileDialogShows(saveAs);
+    {
+        const DialogDriver driver({u"report"_s, u"cancel"_s});
+        form->BitBtn2->click();
+        report("dialogTypes", driver.reported(u"types"_s).value(0));
+        report("dialogFrame", driver.reported(u"frame"_s).value(0));
+        report("dialogScreen", driver.reported(u"screen"_s).value(0));
+        report("dialogDirection", driver.reported(u"direction"_s).value(0));
+    }
+    const DialogDriver driver({u"name "_s + modeFile});
     form->BitBtn2->click();
 }
 

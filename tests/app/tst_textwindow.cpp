@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // "Créer un fichier texte" in the real window: the bytes of the file it
-// writes, the save dialog (answered by its test hook, and Qt's own dialog
-// driven like a user), and the failures on real files and disks.
+// writes, the save dialog (answered by its test hook, and the helper's real
+// dialog driven like a user), and the failures on real files and disks.
 #include "app/Unit1.h"
 #include "platform/MessageBox.h"
+#include "tests/support/DialogDriver.h"
 #include "tests/support/OwnTempFolder.h"
 #include "tests/support/ReachableProgram.h"
 #include "tests/support/WindowFixture.h"
@@ -102,78 +103,6 @@ private:
     QString m_folder;
     std::unique_ptr<TForm1> m_form;
 };
-
-// Answers the modal windows that come up while a click runs: each step is
-// tried on the modal window in front until it reports that it acted. A step
-// may open another modal window and so wait inside it; the next step then
-// runs in there, from a timer of its own.
-class ModalScript : public QObject
-{
-public:
-    using Step = std::function<bool(QWidget *modal)>;
-
-    explicit ModalScript(QList<Step> steps) : m_steps(std::move(steps)) { schedule(); }
-
-    bool finished() const { return m_next == m_steps.size(); }
-
-private:
-    void schedule() { QTimer::singleShot(20, this, &ModalScript::tick); }
-
-    void tick()
-    {
-        schedule();
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        if (!finished()) {
-            const qsizetype step = m_next++;
-            if (m_steps[step](modal)) {
-                m_waited = 0;
-                return;
-            }
-            m_next = step;
-        }
-        if (++m_waited > 1500) {
-            // A dialog that never comes into the expected state, or one still
-            // open once every step ran, is closed, so the click returns and
-            // the test fails instead of hanging.
-            if (auto *dialog = qobject_cast<QDialog *>(modal))
-                dialog->reject();
-        }
-    }
-
-    QList<Step> m_steps;
-    qsizetype m_next = 0;
-    int m_waited = 0;
-};
-
-QLineEdit *fileNameBox(QFileDialog *dialog)
-{
-    return dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
-}
-
-// Types into the dialog's name box, replacing what it holds, and presses
-// Enter, the keys going where the keyboard sends them (to the completion list
-// while it is open). False while the dialog or its box has no focus yet.
-bool enterName(QFileDialog *dialog, const QString &text)
-{
-    QLineEdit *box = fileNameBox(dialog);
-    if (!box)
-        return false;
-    if (!dialog->isActiveWindow()) {
-        dialog->activateWindow();
-        return false;
-    }
-    if (QApplication::focusWidget() != box) {
-        box->setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    QWidget *keyboard = nullptr;
-    QTest::keyClick(keyboard, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(keyboard, text);
-    QTest::keyClick(keyboard, Qt::Key_Return);
-    return true;
-}
 
 } // namespace
 
@@ -471,17 +400,9 @@ void TestTextWindow::realDialogAddsTxtAndOffersItAgain()
 
     {
         // Into the folder by its path, then a name without an extension.
-        ModalScript script({[&](QWidget *modal) {
-                                auto *dialog = qobject_cast<QFileDialog *>(modal);
-                                return dialog && enterName(dialog, outFolder);
-                            },
-                            [&](QWidget *modal) {
-                                auto *dialog = qobject_cast<QFileDialog *>(modal);
-                                return dialog && dialog->directory().absolutePath() == outFolder
-                                    && enterName(dialog, u"report"_s);
-                            }});
+        const DialogDriver driver({u"name "_s + outFolder, u"folder "_s + outFolder, u"name report"_s});
         window.clickText();
-        QVERIFY(script.finished());
+        QCOMPARE(driver.reported(u"stuck"_s), QStringList());
     }
     const QString written = outFolder + u"/report.txt"_s;
     QCOMPARE(QDir(outFolder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{u"report.txt"_s});
@@ -489,23 +410,13 @@ void TestTextWindow::realDialogAddsTxtAndOffersItAgain()
     QCOMPARE(form.SaveDialog1->FileName(), written);
 
     // The next time the dialog opens in that folder with that name.
-    QString offeredFolder;
-    QString offeredName;
     {
-        ModalScript script({[&](QWidget *modal) {
-            auto *dialog = qobject_cast<QFileDialog *>(modal);
-            if (!dialog || !fileNameBox(dialog))
-                return false;
-            offeredFolder = dialog->directory().absolutePath();
-            offeredName = fileNameBox(dialog)->text();
-            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
-            return true;
-        }});
+        const DialogDriver driver({u"folder "_s + outFolder, u"report"_s, u"cancel"_s});
         window.clickText();
-        QVERIFY(script.finished());
+        QCOMPARE(driver.reported(u"stuck"_s), QStringList());
+        QCOMPARE(driver.reported(u"folder"_s), QStringList{outFolder});
+        QCOMPARE(driver.reported(u"name"_s), QStringList{u"report.txt"_s});
     }
-    QCOMPARE(offeredFolder, outFolder);
-    QCOMPARE(offeredName, u"report.txt"_s);
     QCOMPARE(form.SaveDialog1->FileName(), written);
     QCOMPARE(MessageBox::shownCount(), boxes);
 }
@@ -519,30 +430,11 @@ void TestTextWindow::realDialogOverwriteQuestionNoThenCancel()
     const QString existing = out.filePath(u"report.txt"_s);
     QVERIFY(writeFile(existing, "kept"));
     const int boxes = MessageBox::shownCount();
-    QString question;
 
-    ModalScript script({[&](QWidget *modal) {
-                            auto *dialog = qobject_cast<QFileDialog *>(modal);
-                            return dialog && enterName(dialog, out.filePath(u"report"_s));
-                        },
-                        [&](QWidget *modal) {
-                            auto *box = qobject_cast<QMessageBox *>(modal);
-                            if (!box)
-                                return false;
-                            question = box->text();
-                            QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
-                            return true;
-                        },
-                        [&](QWidget *modal) {
-                            auto *dialog = qobject_cast<QFileDialog *>(modal);
-                            if (!dialog)
-                                return false;
-                            QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel),
-                                              Qt::LeftButton);
-                            return true;
-                        }});
+    const DialogDriver driver({u"name "_s + out.filePath(u"report"_s), u"no"_s, u"cancel"_s});
     window.clickText();
-    QVERIFY(script.finished());
+    QCOMPARE(driver.reported(u"stuck"_s), QStringList());
+    const QString question = driver.reported(u"question"_s).value(0);
     QVERIFY2(question.contains(u"report.txt"_s), qPrintable(question));
     QCOMPARE(readAll(existing), QByteArray("kept"));
     QCOMPARE(form.SaveDialog1->FileName(), QString());

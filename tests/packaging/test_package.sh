@@ -54,7 +54,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # under the names of both releases. The sanitizers' run-time libraries come
 # with a sanitized build only.
 expected="fonts-dejavu-core fonts-liberation libc6 libcups2t64|libcups2 libgcc-s1 libqpdf libqt6core6 libqt6gui6"
-expected+=" libqt6printsupport6 libqt6widgets6 libstdc++6"
+expected+=" libqt6printsupport6 libqt6widgets6 libstdc++6 libxcb1"
 depends=$(field Depends | tr ',' '\n' | sed 's/([^)]*)//g; s/[[:space:]]//g' | grep -v '^$' |
     grep -Ev '^lib(asan|ubsan)[0-9]+$' | sed '/|/!s/t64$//; s/^libqpdf[0-9]*$/libqpdf/' | sort | tr '\n' ' ')
 [[ "$depends" == "$expected " ]] || fail "Depends: $(field Depends)"
@@ -65,6 +65,8 @@ root=$scratch/root
 dpkg -x "$deb" "$root"
 
 [[ -x $root/usr/bin/norvale ]] || fail "no program in usr/bin"
+# The save dialog's helper, where the program looks for it from its own folder.
+[[ -x $root/usr/libexec/norvale/norvale-save-dialog ]] || fail "no save dialog helper in usr/libexec/norvale"
 for size in 16 22 24 32 48 64 128 256; do
     icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/norvale.png
     if [[ ! -f $icon ]]; then
@@ -74,7 +76,7 @@ for size in 16 22 24 32 48 64 128 256; do
     fi
 done
 unexpected=$(cd "$root" && find . -type f | sort | grep -Ev \
-    '^\./usr/(bin/norvale|lib/norvale/modules/pdfcompaction\.so|share/applications/norvale\.desktop|share/metainfo/[a-z.]+\.metainfo\.xml|share/man/(fr/)?man1/norvale\.1\.gz|share/icons/hicolor/[0-9]+x[0-9]+/apps/norvale\.png|share/doc/norvale/(copyright|changelog\.gz))$' || true)
+    '^\./usr/(bin/norvale|libexec/norvale/norvale-save-dialog|lib/norvale/modules/pdfcompaction\.so|share/applications/norvale\.desktop|share/metainfo/[a-z.]+\.metainfo\.xml|share/man/(fr/)?man1/norvale\.1\.gz|share/icons/hicolor/[0-9]+x[0-9]+/apps/norvale\.png|share/doc/norvale/(copyright|changelog\.gz))$' || true)
 [[ -z $unexpected ]] || fail "unexpected files: $unexpected"
 
 copyright=$root/usr/share/doc/norvale/copyright

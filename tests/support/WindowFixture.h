@@ -24,6 +24,7 @@ public:
     {
         m_application.setTitle(u"Norvale"_s);
         initNorvaleAssets();
+        TSaveDialog::setHelperPrograms({QStringLiteral(NORVALE_SAVE_DIALOG)});
     }
     ~WindowFixture() { TSaveDialog::clearNextAnswer(); }
     WindowFixture(const WindowFixture &) = delete;
