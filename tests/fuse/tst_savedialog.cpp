@@ -270,6 +270,18 @@ private Q_SLOTS:
         QCOMPARE(MessageBox::shownCount(), boxesBefore);
     }
 
+    // Alt+I, Alt+C and Alt+O, which users try for the window's buttons, type
+    // nothing into the name box.
+    void altLettersTypeNothingInTheNameBox()
+    {
+        form->SaveDialog1->setFileName(local + u"/liste.txt"_s);
+        const DialogDriver driver({u"folder "_s + local, u"type liste"_s, u"alt ico"_s, u"report"_s, u"cancel"_s});
+        QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+        QCOMPARE(driver.reported(u"stuck"_s), QStringList());
+        QCOMPARE(driver.reported(u"name"_s), QStringList{u"liste"_s});
+        QCOMPARE(MessageBox::shownCount(), boxesBefore);
+    }
+
     void bookmarkedFolders_data()
     {
         QTest::addColumn<QByteArray>("bookmarks");

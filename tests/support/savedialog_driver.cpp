@@ -9,6 +9,7 @@
 //   place PATH   waits until the side bar offers PATH
 //   entry NAME   waits until the file list shows NAME
 //   hidden       presses Ctrl+H
+//   alt LETTERS  presses Alt with each of LETTERS in the name box
 //   report       writes the dialog's folder, name box, places (one a line),
 //                the files it shows (joined by "/"), its file types (by
 //                "|"), frame and screen ("x,y wxh") and direction
@@ -81,7 +82,8 @@ public:
 private:
     void write(const QString &key, const QString &value) { m_report.write((key + u'=' + value + u'\n').toUtf8()); }
 
-    bool typeName(const QString &text, bool enter)
+    // Whether the name box has the keyboard, asking for it when it has not.
+    bool nameBoxFocused()
     {
         auto *box = m_dialog.findChild<QLineEdit *>(u"fileNameEdit"_s);
         if (!box || QApplication::activeModalWidget() != &m_dialog)
@@ -94,11 +96,28 @@ private:
             box->setFocus(Qt::OtherFocusReason);
             return false;
         }
+        return true;
+    }
+
+    bool typeName(const QString &text, bool enter)
+    {
+        if (!nameBoxFocused())
+            return false;
         QWidget *keyboard = nullptr;
         QTest::keyClick(keyboard, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(keyboard, text);
         if (enter)
             QTest::keyClick(keyboard, Qt::Key_Return);
+        return true;
+    }
+
+    bool pressAltWith(const QString &letters)
+    {
+        if (!nameBoxFocused())
+            return false;
+        QWidget *keyboard = nullptr;
+        for (const QChar letter : letters)
+            QTest::keyClick(keyboard, letter.toLatin1(), Qt::AltModifier);
         return true;
     }
 
@@ -113,6 +132,8 @@ private:
             return m_dialog.sidebarUrls().contains(QUrl::fromLocalFile(step.argument));
         if (step.verb == u"entry")
             return shownFiles(m_dialog).contains(step.argument);
+        if (step.verb == u"alt")
+            return pressAltWith(step.argument);
         if (step.verb == u"hidden") {
             if (modal != &m_dialog || !m_dialog.isActiveWindow())
                 return false;
