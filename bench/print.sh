@@ -26,7 +26,11 @@ runs=${RUNS:-3}
 sizes=${SIZES:-"10000 100000"}
 harness=$here/../tests/cups/cups-harness.sh
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/norvale-print.XXXXXX")
+# The daemon's socket path ($work/cups/cups.sock) has at most 107 bytes.
+base=${TMPDIR:-/tmp}
+socket=/norvale-print.XXXXXX/cups/cups.sock
+((${#base} + ${#socket} <= 107)) || base=/tmp
+work=$(mktemp -d "$base/norvale-print.XXXXXX")
 cleanup() {
     "$harness" stop "$work/cups" >/dev/null 2>&1 || true
     rm -rf "$work"

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -54,7 +53,7 @@ void TestPrinterFaults::noDefaultPrinter()
 {
     QFETCH(SetUp, setUp);
 
-    QTemporaryDir dir;
+    CupsTemporaryDir dir;
     QVERIFY(dir.isValid());
     PrivateCups cups(dir.filePath(u"cups"_s));
     if (setUp == SetUp::DaemonWithoutQueue)
@@ -73,7 +72,7 @@ void TestPrinterFaults::noDefaultPrinter()
 // does what the machine's lp does, which changed between CUPS releases.
 void TestPrinterFaults::defaultNamesRemovedPrinter()
 {
-    QTemporaryDir dir;
+    CupsTemporaryDir dir;
     QVERIFY(dir.isValid());
     PrivateCups cups(dir.filePath(u"cups"_s));
     QVERIFY(cups.start(true));
@@ -99,7 +98,7 @@ void TestPrinterFaults::defaultNamesRemovedPrinter()
 
 void TestPrinterFaults::printerFoundLaterIsKept()
 {
-    QTemporaryDir dir;
+    CupsTemporaryDir dir;
     QVERIFY(dir.isValid());
     PrivateCups cups(dir.filePath(u"cups"_s));
     const QProcessEnvironment environment = cupsClientEnvironment(cups.socket(), dir.path());
@@ -128,7 +127,7 @@ void TestPrinterFaults::printerFoundLaterIsKept()
 
 void TestPrinterFaults::drawingSurfaceFailure()
 {
-    QTemporaryDir dir;
+    CupsTemporaryDir dir;
     QVERIFY(dir.isValid());
     PrivateCups cups(dir.filePath(u"cups"_s));
     QVERIFY(cups.start(true));
@@ -151,7 +150,7 @@ void TestPrinterFaults::drawingSurfaceFailure()
 
 void TestPrinterFaults::serverGoneIsReported()
 {
-    QTemporaryDir dir;
+    CupsTemporaryDir dir;
     QVERIFY(dir.isValid());
     PrivateCups cups(dir.filePath(u"cups"_s));
     QVERIFY(cups.start(true));
