@@ -17,6 +17,13 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 
+# Run by root, in a mount namespace of its own: the test mounts of other test
+# runs on this machine (which remove those of ended tests) stay out of it, as
+# on a desktop, and the volume monitor sees this run's mounts.
+if ((EUID == 0)) && [[ -z ${NORVALE_DESKTOP_NAMESPACE:-} ]]; then
+    exec unshare --mount --propagation private env NORVALE_DESKTOP_NAMESPACE=1 bash "$0" "$@"
+fi
+
 user=""
 keep=false
 options=()
