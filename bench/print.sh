@@ -42,7 +42,11 @@ harness=$here/../tests/cups/cups-harness.sh
 # The A4 queue of the test daemon that takes PDF: CUPS turns text into PDF for it.
 text_queue=grey
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/norvale-print.XXXXXX")
+# The daemon's socket path ($work/cups/cups.sock) has at most 107 bytes.
+base=${TMPDIR:-/tmp}
+socket=/norvale-print.XXXXXX/cups/cups.sock
+((${#base} + ${#socket} <= 107)) || base=/tmp
+work=$(mktemp -d "$base/norvale-print.XXXXXX")
 cups=$work/cups
 cleanup() {
     "$harness" stop "$cups" >/dev/null 2>&1 || true

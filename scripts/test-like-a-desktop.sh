@@ -17,6 +17,13 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 
+# Run by root, in a mount namespace of its own: the test mounts of other test
+# runs on this machine (which remove those of ended tests) stay out of it, as
+# on a desktop, and the volume monitor sees this run's mounts.
+if ((EUID == 0)) && [[ -z ${NORVALE_DESKTOP_NAMESPACE:-} ]]; then
+    exec unshare --mount --propagation private env NORVALE_DESKTOP_NAMESPACE=1 bash "$0" "$@"
+fi
+
 user=""
 keep=false
 options=()
@@ -33,11 +40,25 @@ while (($# > 0)); do
 done
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/norvale-desktop.XXXXXX")
-trap '[[ -n ${monitor:-} ]] && kill "$monitor" 2>/dev/null; $keep || rm -rf "$scratch"' EXIT
 home=$scratch/home
 # A path as long as a contributor's may be: the label, sockets and fixtures
 # must all cope with it.
 checkout=$home/src/projets-personnels/outils-du-bureau/un-dossier-au-nom-assez-long-pour-etre-raccourci/norvale
+# The printing tests' daemon of a build folder this long lives in /tmp, named
+# after the build folder (tests/listing.cmake): it goes with the copy.
+cupsFolders() {
+    local build
+    for build in build/test build/sanitize; do
+        printf '/tmp/norvale-cups-%s\n' "$(printf '%s' "$checkout/$build" | sha1sum | cut -c1-12)"
+    done
+}
+cleanup() {
+    [[ -n ${monitor:-} ]] && kill "$monitor" 2>/dev/null
+    $keep && return
+    rm -rf "$scratch"
+    cupsFolders | xargs rm -rf
+}
+trap cleanup EXIT
 mkdir -m 700 "$home"
 mkdir -p "$home/.cache/tmp" "$(dirname "$checkout")"
 chmod 700 "$home/.cache/tmp"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QImage>
 #include <QList>
 #include <QMap>
@@ -10,6 +12,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <optional>
 
@@ -85,6 +88,24 @@ public:
 
 private:
     QProcess m_process;
+};
+
+// A QTemporaryDir that can hold a private daemon's folder (cups/, see
+// PrivateCups): its socket's path has at most 107 bytes, so under a temporary
+// folder too long for that, the folder is made in /tmp instead.
+class CupsTemporaryDir : public QTemporaryDir
+{
+public:
+    CupsTemporaryDir() : QTemporaryDir(templateFor(QDir::tempPath())) { }
+
+private:
+    static QString templateFor(const QString &temporaryFolder)
+    {
+        const QString name = QCoreApplication::applicationName() + u"-XXXXXX"_s;
+        constexpr qsizetype socketPathMax = 107;
+        const qsizetype socketPath = temporaryFolder.size() + 1 + name.size() + qsizetype(sizeof "/cups/cups.sock") - 1;
+        return QDir(socketPath <= socketPathMax ? temporaryFolder : u"/tmp"_s).filePath(name);
+    }
 };
 
 // A private daemon in a folder of its own, stopped when this goes.

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -60,7 +59,7 @@ private Q_SLOTS:
 
 void TestPrinterFaults::noDefaultPrinter()
 {
-    QTemporaryDir dir;
+    CupsTemporaryDir dir;
     QVERIFY(dir.isValid());
     PrivateCups cups(dir.filePath(u"cups"_s));
     QVERIFY(cups.start(false));
@@ -86,7 +85,7 @@ void TestPrinterFaults::noDaemonIsUnreachable()
 {
     QFETCH(Daemon, daemon);
 
-    QTemporaryDir dir;
+    CupsTemporaryDir dir;
     QVERIFY(dir.isValid());
     PrivateCups cups(dir.filePath(u"cups"_s));
     if (daemon == Daemon::Stopped) {
@@ -103,7 +102,7 @@ void TestPrinterFaults::noDaemonIsUnreachable()
 // does what the machine's lp does, which changed between CUPS releases.
 void TestPrinterFaults::defaultNamesRemovedPrinter()
 {
-    QTemporaryDir dir;
+    CupsTemporaryDir dir;
     QVERIFY(dir.isValid());
     PrivateCups cups(dir.filePath(u"cups"_s));
     QVERIFY(cups.start(true));
@@ -129,7 +128,7 @@ void TestPrinterFaults::defaultNamesRemovedPrinter()
 
 void TestPrinterFaults::printerFoundLaterIsKept()
 {
-    QTemporaryDir dir;
+    CupsTemporaryDir dir;
     QVERIFY(dir.isValid());
     PrivateCups cups(dir.filePath(u"cups"_s));
     const QProcessEnvironment environment = cupsClientEnvironment(cups.socket(), dir.path());
@@ -159,7 +158,7 @@ void TestPrinterFaults::printerFoundLaterIsKept()
 
 void TestPrinterFaults::drawingSurfaceFailure()
 {
-    QTemporaryDir dir;
+    CupsTemporaryDir dir;
     QVERIFY(dir.isValid());
     PrivateCups cups(dir.filePath(u"cups"_s));
     QVERIFY(cups.start(true));
@@ -182,7 +181,7 @@ void TestPrinterFaults::drawingSurfaceFailure()
 
 void TestPrinterFaults::serverGoneIsReported()
 {
-    QTemporaryDir dir;
+    CupsTemporaryDir dir;
     QVERIFY(dir.isValid());
     PrivateCups cups(dir.filePath(u"cups"_s));
     QVERIFY(cups.start(true));
@@ -201,7 +200,7 @@ void TestPrinterFaults::serverGoneIsReported()
 // helper's 60 s of silence.
 void TestPrinterFaults::serverNeverAnswering()
 {
-    QTemporaryDir dir;
+    CupsTemporaryDir dir;
     QVERIFY(dir.isValid());
     const FaultyCupsServer server(dir.filePath(u"silent.sock"_s), FaultyCupsServer::Fault::NeverAnswers);
     QVERIFY(server.listening());
@@ -217,7 +216,7 @@ void TestPrinterFaults::serverNeverAnswering()
 // Qt's requests.
 void TestPrinterFaults::serverStoppingDuringTheLookUp()
 {
-    QTemporaryDir dir;
+    CupsTemporaryDir dir;
     QVERIFY(dir.isValid());
     PrivateCups cups(dir.filePath(u"cups"_s));
     QVERIFY(cups.start(true));
@@ -250,7 +249,7 @@ void TestPrinterFaults::failedUploadIsCancelled()
     QFETCH(FaultyCupsServer::Fault, fault);
     QFETCH(QString, answer);
 
-    QTemporaryDir dir;
+    CupsTemporaryDir dir;
     QVERIFY(dir.isValid());
     PrivateCups cups(dir.filePath(u"cups"_s));
     QVERIFY(cups.start(true));
