@@ -368,7 +368,7 @@ public:
     bool ready() const { return m_dir.isValid() && (!m_server || m_server->listening()); }
 
 private:
-    QTemporaryDir m_dir;
+    CupsTemporaryDir m_dir;
     QByteArray m_daemon;
     QString m_socket;
     std::optional<FaultyCupsServer> m_server;
