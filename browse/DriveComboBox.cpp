@@ -3,6 +3,7 @@
 
 #include "browse/core/CurrentFolder.h"
 #include "browse/core/NameOrder.h"
+#include "browse/DesktopShareWatch.h"
 #include "browse/DirectoryListBox.h"
 #include "browse/ListPicture.h"
 #include "browse/OpenedListKeys.h"
@@ -94,6 +95,8 @@ void TDriveComboBox::Loaded()
     showVolumes(readVolumes());
     followFolder(m_dirList ? m_dirList->Directory() : currentFolder());
     watchMountTable();
+    if (!m_shareWatch)
+        m_shareWatch = std::make_unique<DesktopShareWatch>(this, [this] { followDesktopShares(); });
     QTimer::singleShot(0, this, [this] { readDesktopDrivesLater(); });
 }
 
@@ -141,6 +144,15 @@ void TDriveComboBox::readDesktopDrivesLater()
             },
             Qt::QueuedConnection);
     }).detach();
+}
+
+void TDriveComboBox::followDesktopShares()
+{
+    readDesktopDrivesLater();
+    // gvfsd-fuse hears of the share from the same signal and may list it, or
+    // stop listing it, a moment later: read again then.
+    for (const int later : {250, 1000, 3000})
+        QTimer::singleShot(later, this, [this] { readDesktopDrivesLater(); });
 }
 
 QString TDriveComboBox::closedText() const
