@@ -3,6 +3,7 @@
 
 #include "browse/core/CurrentFolder.h"
 #include "browse/core/NameOrder.h"
+#include "browse/DesktopShareWatch.h"
 #include "browse/DirectoryListBox.h"
 #include "browse/ListPicture.h"
 #include "browse/OpenedListKeys.h"
@@ -13,6 +14,7 @@
 #include "platform/Worker.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QScopedValueRollback>
@@ -49,6 +51,41 @@ QString pictureName(DriveKind kind)
     }
     return {};
 }
+
+// Keeps the accessibility events of a widget and of those inside it (a combo
+// box's list) from the screen reader while it lives; the events of others
+// pass.
+class QuietAccessibility
+{
+public:
+    explicit QuietAccessibility(const QObject *object)
+    {
+        s_object = object;
+        s_previous = QAccessible::installUpdateHandler(&passOthers);
+    }
+    ~QuietAccessibility()
+    {
+        QAccessible::installUpdateHandler(s_previous);
+        s_object = nullptr;
+    }
+    QuietAccessibility(const QuietAccessibility &) = delete;
+    QuietAccessibility &operator=(const QuietAccessibility &) = delete;
+
+private:
+    static void passOthers(QAccessibleEvent *event)
+    {
+        for (const QObject *object = event->object(); object; object = object->parent()) {
+            if (object == s_object)
+                return;
+        }
+        const QAccessible::UpdateHandler quiet = QAccessible::installUpdateHandler(s_previous);
+        QAccessible::updateAccessibility(event);
+        QAccessible::installUpdateHandler(quiet);
+    }
+
+    static inline const QObject *s_object = nullptr;
+    static inline QAccessible::UpdateHandler s_previous = nullptr;
+};
 
 } // namespace
 
@@ -94,6 +131,8 @@ void TDriveComboBox::Loaded()
     showVolumes(readVolumes());
     followFolder(m_dirList ? m_dirList->Directory() : currentFolder());
     watchMountTable();
+    if (!m_shareWatch)
+        m_shareWatch = std::make_unique<DesktopShareWatch>(this, [this] { followDesktopShares(); });
     QTimer::singleShot(0, this, [this] { readDesktopDrivesLater(); });
 }
 
@@ -141,6 +180,15 @@ void TDriveComboBox::readDesktopDrivesLater()
             },
             Qt::QueuedConnection);
     }).detach();
+}
+
+void TDriveComboBox::followDesktopShares()
+{
+    readDesktopDrivesLater();
+    // gvfsd-fuse hears of the share from the same signal and may list it, or
+    // stop listing it, a moment later: read again then.
+    for (const int later : {250, 1000, 3000})
+        QTimer::singleShot(later, this, [this] { readDesktopDrivesLater(); });
 }
 
 QString TDriveComboBox::closedText() const
@@ -207,15 +255,25 @@ void TDriveComboBox::refresh()
     }
     if (volumes == m_volumes)
         return;
-    showVolumes(volumes);
-    const auto shown = std::find_if(m_volumes.cbegin(), m_volumes.cend(), isChosen);
-    const int index = shown == m_volumes.cend() ? -1 : int(shown - m_volumes.cbegin());
-    if (index >= 0 || !m_dirList) {
-        describeEntries();
-        selectSilently(index);
-    } else {
-        // A start folder inside a share has its drive once the share is known.
-        followFolder(m_dirList->Directory());
+    const QString before = currentText();
+    {
+        // The rows come and go under the drive shown: a screen reader hears
+        // of it only if that drive is not the one shown before.
+        const QuietAccessibility quiet(this);
+        showVolumes(volumes);
+        const auto shown = std::find_if(m_volumes.cbegin(), m_volumes.cend(), isChosen);
+        const int index = shown == m_volumes.cend() ? -1 : int(shown - m_volumes.cbegin());
+        if (index >= 0 || !m_dirList) {
+            describeEntries();
+            selectSilently(index);
+        } else {
+            // A start folder inside a share has its drive once the share is known.
+            followFolder(m_dirList->Directory());
+        }
+    }
+    if (currentText() != before) {
+        QAccessibleValueChangeEvent changed(this, currentText());
+        QAccessible::updateAccessibility(&changed);
     }
 }
 

@@ -7,6 +7,9 @@
 #include <QComboBox>
 #include <QHash>
 
+#include <memory>
+
+class DesktopShareWatch;
 class QSocketNotifier;
 class TDirectoryListBox;
 
@@ -21,8 +24,9 @@ class TDirectoryListBox;
 // The list follows the mounts while the program runs: the kernel signals each
 // change of the mount table, and the list is read again at once from /proc,
 // /sys and /dev. What lies elsewhere, /etc/fstab (automount points) and the
-// user's gvfs shares, is read on a worker after the window is built and at
-// each change, and joins the list when read; nothing waits for it. The drive
+// user's gvfs shares, is read on a worker after the window is built, at each
+// change of the mount table and each share the desktop mounts or unmounts
+// (DesktopShareWatch), and joins the list when read; nothing waits for it. The drive
 // chosen stays in the list even when it has gone, until another is chosen,
 // and the opened list keeps its rows until it closes.
 class TDriveComboBox : public TControl<QComboBox>, public TLoadable
@@ -64,6 +68,7 @@ private:
     void refresh();
     void watchMountTable();
     void readDesktopDrivesLater();
+    void followDesktopShares();
     void dropGoneDriveLater();
 
     QList<Volume> m_volumes;
@@ -73,6 +78,7 @@ private:
     bool m_keptGone = false; // the drive chosen is listed though it has gone
     int m_mountTableFd = -1;
     QSocketNotifier *m_mountTable = nullptr;
+    std::unique_ptr<DesktopShareWatch> m_shareWatch;
     QString m_drive;
     QHash<QString, QString> m_lastFolder;
     TDirectoryListBox *m_dirList = nullptr;

@@ -71,6 +71,9 @@ packages=(
     # sshfs to a local sshd.
     sshfs
     openssh-server
+    # A loop-mounted stick in the browse test: mkfs.ext4, mount -o loop.
+    e2fsprogs
+    mount
 )
 
 missing=()

@@ -889,6 +889,50 @@ private Q_SLOTS:
         QCOMPARE(boxesShown(), 0);
     }
 
+    // A stick as the desktop mounts it, under /media/USER: a file system on
+    // a block device, here a loop device on an image (ext4: this kernel has
+    // no vfat). The kernel reports a loop device as not removable, so it is a
+    // fixed drive with its label, as udev names it ("[]" without udev).
+    void loopMountedStickFollowsTheMountTable()
+    {
+        QVERIFY2(OwnMountTable, "a mount namespace of its own keeps /media as it is");
+        RamDisk media(u"/media"_s);
+        QVERIFY(media.mounted());
+        const QString stick = u"/media/"_s + qEnvironmentVariable("USER", u"root"_s) + u"/NORVALE"_s;
+        QVERIFY(QDir().mkpath(stick));
+        const QString image = path(u"stick.img"_s);
+        {
+            QFile file(image);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(8 << 20));
+        }
+        QCOMPARE(QProcess::execute(u"mkfs.ext4"_s, {u"-q"_s, u"-F"_s, u"-L"_s, u"NORVALE"_s, image}), 0);
+
+        openWindow(root);
+        const QString shownDrive = form->DriveComboBox1->Drive();
+        QCOMPARE(driveIndex(stick), -1);
+        QCOMPARE(QProcess::execute(u"mount"_s, {u"-o"_s, u"loop"_s, image, stick}), 0);
+        QTRY_VERIFY(driveIndex(stick) >= 0);
+        const Volume volume = form->DriveComboBox1->Volumes()[driveIndex(stick)];
+        QVERIFY2(volume.fsType == "ext4", volume.fsType.constData());
+        QCOMPARE(volume.kind, DriveKind::Fixed);
+        const QString label = QFileInfo::exists(u"/dev/disk/by-label/NORVALE"_s) ? u" [norvale]"_s : u" []"_s;
+        QCOMPARE(form->DriveComboBox1->itemText(driveIndex(stick)), stick + label);
+        QCOMPARE(form->DriveComboBox1->Drive(), shownDrive);
+        verifyShows(root);
+
+        chooseDrive(driveIndex(stick));
+        verifyShows(stick);
+        QVERIFY(form->FileListBox1->Items().toStringList().isEmpty());
+        chooseDrive(expectedDrive(root));
+        verifyShows(root);
+
+        QCOMPARE(QProcess::execute(u"umount"_s, {stick}), 0);
+        QTRY_COMPARE(driveIndex(stick), -1);
+        QCOMPARE(form->DriveComboBox1->Drive(), shownDrive);
+        verifyShows(root);
+        QCOMPARE(boxesShown(), 0);
+    }
+
     // Unmounted while the opened list shows it, its empty folder still
     // there: chosen, it gives the box of a drive whose mount point is gone,
     // and the window stays where it was.

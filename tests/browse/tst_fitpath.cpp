@@ -53,6 +53,29 @@ QList<Shortening> shortenings()
         {"/home/.config/app",
          posix,
          {u"/home/.config/app"_s, u"/.../.config/app"_s, u"/.../app"_s, u".../app"_s, u"app"_s}},
+        // A gvfs share's folder is one folder like the others, ":", "=" and ","
+        // included: the start keeps "/", the end the share or the folders in it.
+        {"gvfs share",
+         posix,
+         {u"/run/user/1000/gvfs/smb-share:server=srv,share=docs"_s,
+          u"/.../user/1000/gvfs/smb-share:server=srv,share=docs"_s, u"/.../1000/gvfs/smb-share:server=srv,share=docs"_s,
+          u"/.../gvfs/smb-share:server=srv,share=docs"_s, u"/.../smb-share:server=srv,share=docs"_s,
+          u".../smb-share:server=srv,share=docs"_s, u"smb-share:server=srv,share=docs"_s}},
+        {"folder in a gvfs share",
+         posix,
+         {u"/run/user/1000/gvfs/smb-share:server=srv,share=docs/Reports/2024"_s,
+          u"/.../user/1000/gvfs/smb-share:server=srv,share=docs/Reports/2024"_s,
+          u"/.../1000/gvfs/smb-share:server=srv,share=docs/Reports/2024"_s,
+          u"/.../gvfs/smb-share:server=srv,share=docs/Reports/2024"_s,
+          u"/.../smb-share:server=srv,share=docs/Reports/2024"_s, u"/.../Reports/2024"_s, u"/.../2024"_s, u".../2024"_s,
+          u"2024"_s}},
+        {"sftp share with a port",
+         posix,
+         {u"/run/user/1000/gvfs/sftp:host=box,port=2222,user=ann/home/ann"_s,
+          u"/.../user/1000/gvfs/sftp:host=box,port=2222,user=ann/home/ann"_s,
+          u"/.../1000/gvfs/sftp:host=box,port=2222,user=ann/home/ann"_s,
+          u"/.../gvfs/sftp:host=box,port=2222,user=ann/home/ann"_s, u"/.../sftp:host=box,port=2222,user=ann/home/ann"_s,
+          u"/.../home/ann"_s, u"/.../ann"_s, u".../ann"_s, u"ann"_s}},
     };
 }
 

@@ -5,7 +5,8 @@
 # network namespace of its own, gvfsd on a private session bus mounts it with
 # `gio mount`, and gvfsd-fuse shows it under $XDG_RUNTIME_DIR/gvfs. The
 # program gets NORVALE_GVFS_SHARE, the share's folder there, and
-# NORVALE_SMBD_SESSION, the session of smbd's processes (to stop the server).
+# NORVALE_SMBD_SESSION, the session of smbd's processes (to stop the server),
+# and NORVALE_GVFS_URL, the share's address for `gio mount`.
 set -euo pipefail
 
 if [[ $(id -u) != 0 ]]; then
@@ -65,6 +66,7 @@ inner() {
     done
     export XDG_RUNTIME_DIR=$work/run NORVALE_SMBD_SESSION=$smbd
     export NORVALE_GVFS_SHARE=$work/run/gvfs/smb-share:port=$port,server=127.0.0.1,share=share
+    export NORVALE_GVFS_URL=smb://127.0.0.1:$port/share/
     local status=0
     dbus-run-session -- bash -c '
         set -euo pipefail

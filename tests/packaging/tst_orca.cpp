@@ -13,6 +13,7 @@
 #include "browse/core/Volumes.h"
 #include "platform/core/FileNames.h"
 #include "tests/support/BlockingFs.h"
+#include "tests/support/PrivateMounts.h"
 
 #include <QColor>
 #include <QDir>
@@ -32,9 +33,15 @@
 #include <optional>
 #include <utility>
 
+#include <sys/mount.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Before QApplication starts its threads: the RAM disk that a step mounts
+// stays the test's and the program's, which inherits the namespace.
+[[maybe_unused]] const bool OwnMountTable = enterPrivateMountNamespace();
 
 constexpr int StartTimeoutMs = 60000;
 // What Orca logs once it listens: Orca 43 (Debian 12), then Orca 48 (Debian 13).
@@ -131,6 +138,7 @@ private Q_SLOTS:
     void focusMarkFromTheFirstFrame();
     void steps_data();
     void steps();
+    void mountChangeIsNotSpoken();
     void selectedRows();
     void everyControlShowsItsFocus_data();
     void everyControlShowsItsFocus();
@@ -657,6 +665,25 @@ void TestOrca::steps()
     if (releasing)
         QCOMPARE(windowBusy(), std::optional(false));
     markLog();
+}
+
+// The drive list has the focus, as the steps leave it. A volume mounted and
+// unmounted meanwhile rebuilds the list (the program follows the mount table
+// at once); no drive was chosen, so Orca says nothing, not even the drive
+// shown again.
+void TestOrca::mountChangeIsNotSpoken()
+{
+    QVERIFY2(OwnMountTable, "a mount namespace of its own keeps the machine's mounts as they are");
+    const QByteArray stick = QFile::encodeName(m_scratch.filePath(u"stick"_s));
+    QVERIFY(QDir().mkpath(QFile::decodeName(stick)));
+    markLog();
+    QVERIFY(::mount("tmpfs", stick.constData(), "tmpfs", 0, "size=1m") == 0);
+    const QString mounted = spokenSinceMark();
+    QVERIFY(::umount2(stick.constData(), 0) == 0);
+    markLog();
+    const QString unmounted = spokenSinceMark();
+    QCOMPARE(mounted, QString());
+    QCOMPARE(unmounted, QString());
 }
 
 QTEST_GUILESS_MAIN(TestOrca)

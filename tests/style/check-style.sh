@@ -30,10 +30,13 @@ if [[ -n $found ]]; then
 fi
 
 # Every connection of a component goes through connectGuarded; plain connect
-# only towards a Qt slot (&QSomething::slot), which cannot throw.
+# only towards a Qt slot (&QSomething::slot), which cannot throw. The D-Bus
+# signals of gvfsd's mount tracker are subscribed to on the bus, not between
+# components: that slot only posts to the window's thread, which guards it.
 found=$(git ls-files -z -- 'platform/*.cpp' 'platform/*.h' 'browse/*.cpp' 'browse/*.h' 'listing/*.cpp' \
     'listing/*.h' 'app/*.cpp' 'app/*.h' | xargs -0 grep -nE '(^|[^A-Za-z_])connect\(' 2>/dev/null \
     | grep -vE '^platform/Guard\.h:.*QObject::connect\(sender, signal, context,' \
+    | grep -vE '^browse/DesktopShareWatch\.cpp:[0-9]+: .*bus\.connect\(\{\}, path, tracker, ' \
     | grep -vE 'connect\([^;]*, &Q[A-Za-z]+::[A-Za-z]+\);' || true)
 if [[ -n $found ]]; then
     breach 'connect outside connectGuarded' <<<"$found"
