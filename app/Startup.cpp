@@ -31,13 +31,14 @@ namespace {
 // package installs for the desktop's icon theme in the sizes the stored one
 // lacks, so that task bars and window switchers pick the size they show
 // instead of enlarging 32 pixels. Decoded as images, which a worker may do
-// while the window's thread builds the window.
+// while the window's thread builds the window, and in the formats their
+// suffixes name, so that no other image plug-in is loaded.
 QList<QImage> windowIconPictures()
 {
     QList<QImage> pictures;
     // Of two pictures of one size in the stored icon, the one of more colours.
     const auto depthOf = [](const QImage &picture) { return picture.text(u"_q_icoOrigDepth"_s).toInt(); };
-    QImageReader stored(u":/assets/mainicon.ico"_s);
+    QImageReader stored(u":/assets/mainicon.ico"_s, "ico");
     do {
         const QImage picture = stored.read();
         if (picture.isNull())
@@ -54,7 +55,7 @@ QList<QImage> windowIconPictures()
                                        [&](const QImage &known) { return known.size() == QSize(size, size); });
         if (same != pictures.cend())
             continue;
-        const QImage picture(u":/assets/icon-%1.png"_s.arg(size));
+        const QImage picture(u":/assets/icon-%1.png"_s.arg(size), "png");
         if (!picture.isNull())
             pictures.append(picture);
     }
