@@ -14,23 +14,60 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPixmap>
 #include <QThread>
 #include <QTranslator>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The stored icon, with the pictures that the package installs for the
-// desktop's icon theme, so that task bars and window switchers pick the size
-// they show instead of enlarging 32 pixels.
-QIcon windowIcon()
+// The pictures of the window's icon: the stored icon's, then those that the
+// package installs for the desktop's icon theme in the sizes the stored one
+// lacks, so that task bars and window switchers pick the size they show
+// instead of enlarging 32 pixels. Decoded as images, which a worker may do
+// while the window's thread builds the window, and in the formats their
+// suffixes name, so that no other image plug-in is loaded.
+QList<QImage> windowIconPictures()
 {
-    QIcon icon(u":/assets/mainicon.ico"_s);
-    for (const int size : {NORVALE_ICON_SIZES})
-        icon.addFile(u":/assets/icon-%1.png"_s.arg(size), QSize(size, size));
+    QList<QImage> pictures;
+    // Of two pictures of one size in the stored icon, the one of more colours.
+    const auto depthOf = [](const QImage &picture) { return picture.text(u"_q_icoOrigDepth"_s).toInt(); };
+    QImageReader stored(u":/assets/mainicon.ico"_s, "ico");
+    do {
+        const QImage picture = stored.read();
+        if (picture.isNull())
+            break;
+        const auto same = std::find_if(pictures.begin(), pictures.end(),
+                                       [&](const QImage &known) { return known.size() == picture.size(); });
+        if (same == pictures.end())
+            pictures.append(picture);
+        else if (depthOf(picture) > depthOf(*same))
+            *same = picture;
+    } while (stored.jumpToNextImage());
+    for (const int size : {NORVALE_ICON_SIZES}) {
+        const auto same = std::find_if(pictures.cbegin(), pictures.cend(),
+                                       [&](const QImage &known) { return known.size() == QSize(size, size); });
+        if (same != pictures.cend())
+            continue;
+        const QImage picture(u":/assets/icon-%1.png"_s.arg(size), "png");
+        if (!picture.isNull())
+            pictures.append(picture);
+    }
+    return pictures;
+}
+
+QIcon iconOf(const QList<QImage> &pictures)
+{
+    QIcon icon;
+    for (const QImage &picture : pictures)
+        icon.addPixmap(QPixmap::fromImage(picture));
     return icon;
 }
 
@@ -67,13 +104,15 @@ int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
     TSaveDialog::setHelperPrograms({programFolder + u'/' + QStringLiteral(NORVALE_SAVE_DIALOG_FROM_PROGRAM),
                                     programFolder + u"/norvale-save-dialog"_s});
     TApplication app;
-    // The font database is filled on another worker.
+    // The font database is filled on another worker, and the icon's pictures
+    // decoded on a third.
     WorkerTask<void> fonts(loadFontDatabase);
+    initNorvaleAssets();
+    WorkerTask<QList<QImage>> iconPictures(windowIconPictures);
     TForm1 *form = nullptr;
     bool startShown = false;
     const auto setUp = [&] {
-        initNorvaleAssets();
-        app.setIcon(windowIcon());
+        app.setIcon(iconOf(iconPictures.result()));
         app.setTitle(u"Norvale"_s);
         form = app.CreateForm<TForm1>(layoutResource, &startFolder);
         form->setCaption(app.Title());

@@ -14,9 +14,12 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -352,10 +355,21 @@ bool keyStops(quint64 key, KeyForm form)
     return false;
 }
 
+// Sorts items whose keys for the units from `from` on are set, in form.
+template <typename Less>
+void sortKeyed(KeyedItem *begin, KeyedItem *end, qsizetype from, KeyForm form, const ScannedNames &names,
+               const Less &less);
+
 template <typename Less>
 void sortByPrefixes(KeyedItem *begin, KeyedItem *end, qsizetype from, const ScannedNames &names, const Less &less)
 {
-    const KeyForm form = setKeys(begin, end, from, names);
+    sortKeyed(begin, end, from, setKeys(begin, end, from, names), names, less);
+}
+
+template <typename Less>
+void sortKeyed(KeyedItem *begin, KeyedItem *end, qsizetype from, KeyForm form, const ScannedNames &names,
+               const Less &less)
+{
     // Names often share their beginning: then all keys are equal.
     const auto keysDiffer = [](const KeyedItem &a, const KeyedItem &b) { return a.key != b.key; };
     if (std::adjacent_find(begin, end, keysDiffer) != end)
@@ -373,6 +387,52 @@ void sortByPrefixes(KeyedItem *begin, KeyedItem *end, qsizetype from, const Scan
         }
         run = runEnd;
     }
+}
+
+// A big folder's sort, a good part of its reading, is shared among processors:
+// the items are dealt by their first key into ranges that follow each other
+// in the order, items of one key into one range, and each range is sorted on
+// a thread of its own. Below ParallelSortItems, starting threads costs more
+// than it gains.
+constexpr qsizetype ParallelSortItems = 20000;
+constexpr unsigned MaxSortThreads = 4;
+constexpr qsizetype SplitterSamples = 256;
+
+template <typename Less>
+void sortByPrefixesInParallel(KeyedItem *begin, KeyedItem *end, const ScannedNames &names, const Less &less)
+{
+    const qsizetype count = end - begin;
+    const unsigned threads = std::min(std::thread::hardware_concurrency(), MaxSortThreads);
+    if (count < ParallelSortItems || threads < 2) {
+        sortByPrefixes(begin, end, 0, names, less);
+        return;
+    }
+    const KeyForm form = setKeys(begin, end, 0, names);
+    std::vector<quint64> samples(SplitterSamples);
+    for (qsizetype i = 0; i < SplitterSamples; ++i)
+        samples[i] = begin[i * count / SplitterSamples].key;
+    std::sort(samples.begin(), samples.end());
+    std::vector<KeyedItem *> bounds{begin};
+    for (unsigned range = 1; range < threads; ++range) {
+        const quint64 splitter = samples[range * SplitterSamples / threads];
+        bounds.push_back(
+            std::partition(bounds.back(), end, [&](const KeyedItem &item) { return item.key < splitter; }));
+    }
+    bounds.push_back(end);
+    const auto sortRange = [&](size_t range) { sortKeyed(bounds[range], bounds[range + 1], 0, form, names, less); };
+    // Each future waits for its thread when it goes, also when one fails.
+    std::vector<std::future<void>> others;
+    for (size_t range = 1; range + 1 < bounds.size(); ++range) {
+        try {
+            others.push_back(std::async(std::launch::async, sortRange, range));
+        } catch (const std::system_error &) {
+            // No thread to be had: this one sorts the range.
+            sortRange(range);
+        }
+    }
+    sortRange(0);
+    for (std::future<void> &other : others)
+        other.get();
 }
 
 // Sorts indices of names by text in the list order, equal texts by bytes.
@@ -393,7 +453,7 @@ void sortIndices(QList<quint32> &indices, const ScannedNames &names, const NameO
     }
     std::vector<KeyedItem> keyed(indices.size());
     std::transform(indices.cbegin(), indices.cend(), keyed.begin(), [](quint32 item) { return KeyedItem{0, item}; });
-    sortByPrefixes(keyed.data(), keyed.data() + keyed.size(), 0, names, less);
+    sortByPrefixesInParallel(keyed.data(), keyed.data() + keyed.size(), names, less);
     std::transform(keyed.cbegin(), keyed.cend(), indices.begin(),
                    [](const KeyedItem &keyedItem) { return keyedItem.item; });
 }

@@ -83,15 +83,16 @@ bool isHidden(const QByteArray &name)
     return name.startsWith('.');
 }
 
-// 3000 different names that are not hidden, each a stem and 1 to
+// count different names that are not hidden, each a stem and 1 to
 // maxPieces - 1 pieces, drawn from seed.
 template <typename Text>
-QList<Text> randomNames(const QList<Text> &stems, const QList<Text> &pieces, int maxPieces, quint32 seed)
+QList<Text> randomNames(const QList<Text> &stems, const QList<Text> &pieces, int maxPieces, quint32 seed,
+                        qsizetype count = 3000)
 {
     QRandomGenerator random(seed);
     QList<Text> names;
     QSet<Text> taken;
-    while (names.size() < 3000) {
+    while (names.size() < count) {
         Text name = stems[random.bounded(int(stems.size()))];
         const int extra = random.bounded(1, maxPieces);
         for (int i = 0; i < extra; ++i)
@@ -448,6 +449,28 @@ private Q_SLOTS:
                                        "{"};
         const QList<QByteArray> names = randomNames(stems, pieces, 20, 15);
         listsAsPlainSort(names);
+    }
+
+    // A folder big enough for its sort to be shared among threads gives the
+    // order of a plain sort too, whether all first keys are ASCII or one name
+    // makes them all wide.
+    void manyNamesSortedInRanges_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("stems");
+        QTest::newRow("ASCII first keys, few of them")
+            << QList<QByteArray>{"file00", "FILE00", "IMG_2024_0101_", "abcdefgh", "b"};
+        QTest::newRow("a name not ASCII in its first units")
+            << QList<QByteArray>{"file00", "abcdefg\xc3\xa9", "r\xc3\xa9sum\xc3\xa9", "x\xff", "b"};
+    }
+
+    void manyNamesSortedInRanges()
+    {
+        QFETCH(QList<QByteArray>, stems);
+        const QList<QByteArray> pieces{"a", "A", "z", "0", "9", "_", ".", "\xc3\xa9", "k", "K", "\xf0\x90\x90\x80"};
+        const QList<QByteArray> names = randomNames(stems, pieces, 12, 31, 30000);
+        const FolderOfFiles folder(names);
+        QCOMPARE(readFileList(folder.path(), u"*.*"_s, QLocale::c()).toStringList(),
+                 sortedPlainly(names, QLocale::c()));
     }
 
     void subfolders()
