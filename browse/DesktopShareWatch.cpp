@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QPointer>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <thread>
@@ -22,9 +23,16 @@ struct DesktopShareWatch::State
     QMutex mutex;
     QEventLoop *loop = nullptr; // while the thread listens
     bool stopped = false; // the watch has ended
+    bool ended = false; // the thread is done with the bus
+    QWaitCondition endedChanged;
 };
 
 namespace {
+
+// How long the watch's end waits for its thread to let the bus go, so that it
+// does not do so while the program tears Qt's D-Bus down; a thread that the
+// bus holds longer is left to it.
+constexpr unsigned long LetGoOfTheBus = 250;
 
 // The session bus as libdbus would find it, but never one started for the
 // occasion: a bus launched for a display would outlive the program.
@@ -61,6 +69,7 @@ DesktopShareWatch::DesktopShareWatch(QObject *context, std::function<void()> cha
     const QString address = sessionBusAddress();
     if (address.isEmpty())
         return;
+    m_started = true;
     static std::atomic<int> connections = 0;
     const QString name = u"norvale-desktop-shares-"_s + QString::number(++connections);
     QPointer<QObject> receiver(context);
@@ -104,6 +113,9 @@ DesktopShareWatch::DesktopShareWatch(QObject *context, std::function<void()> cha
             }
         }
         QDBusConnection::disconnectFromBus(name);
+        const QMutexLocker lock(&state->mutex);
+        state->ended = true;
+        state->endedChanged.wakeAll();
     }).detach();
 }
 
@@ -113,6 +125,8 @@ DesktopShareWatch::~DesktopShareWatch()
     m_state->stopped = true;
     if (m_state->loop)
         QMetaObject::invokeMethod(m_state->loop, &QEventLoop::quit, Qt::QueuedConnection);
+    if (m_started && !m_state->ended)
+        m_state->endedChanged.wait(&m_state->mutex, LetGoOfTheBus);
 }
 
 #include "DesktopShareWatch.moc"

@@ -16,7 +16,8 @@ class DesktopShareWatch
 {
 public:
     // changed runs on the thread of context, after each share mounted or
-    // unmounted, while both the watch and context live.
+    // unmounted, while both the watch and context live. Ending the watch
+    // waits a moment for its thread to let the bus go.
     DesktopShareWatch(QObject *context, std::function<void()> changed);
     ~DesktopShareWatch();
     DesktopShareWatch(const DesktopShareWatch &) = delete;
@@ -26,4 +27,5 @@ public:
 
 private:
     std::shared_ptr<State> m_state;
+    bool m_started = false;
 };
