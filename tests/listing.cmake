@@ -71,4 +71,4 @@ norvale_add_test(tst_printerdriverless SLOW SOURCES listing/tst_printerdriverles
 target_compile_definitions(tst_printerdriverless PRIVATE PRINTER_HELPER="$<TARGET_FILE:printer_helper>")
 add_dependencies(tst_printerdriverless printer_helper)
 # Raster jobs go through CUPS's filters and the IPP backend: minutes, not seconds.
-set_tests_properties(tst_printerdriverless PROPERTIES TIMEOUT 900)
+set_tests_properties(tst_printerdriverless PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)

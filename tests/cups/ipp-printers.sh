@@ -195,9 +195,14 @@ cmd_run() {
     for tool in ippeveprinter avahi-daemon dbus-daemon unshare ip ipptool; do
         command -v "$tool" >/dev/null || [[ -x /usr/sbin/$tool ]] || die "$tool is not installed"
     done
+    # The daemon runs its filters and backend as lp and Avahi runs as avahi:
+    # switching users needs root, which a user namespace does not give.
+    if (( EUID != 0 )); then
+        echo "SKIP: driverless printers need root (cupsd switches to lp, avahi-daemon to avahi)"
+        exit 77
+    fi
     rm -rf "${dir:?}/received" "$dir/log"
     mkdir -p "$dir"
-    (( EUID == 0 )) || namespaces+=(--map-root-user)
     PATH=$PATH:/usr/sbin exec unshare "${namespaces[@]}" "$0" inside "$dir" "$@"
 }
 
