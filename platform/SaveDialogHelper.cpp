@@ -94,8 +94,7 @@ public:
             // ends without waiting for it, and Qt drops what is posted to a
             // place list that is gone.
             std::thread([self = QPointer<Places>(this), folder = m_folders[i], i] {
-                struct stat status
-                { };
+                struct stat status = {};
                 if (::stat(QFile::encodeName(folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
                     return;
                 QMetaObject::invokeMethod(

@@ -67,6 +67,8 @@ packages=(
     gvfs-daemons
     gvfs-fuse
     gvfs-backends
+    # gio mount, which Debian 13's gvfs no longer brings along.
+    libglib2.0-bin
     samba
     # sshfs to a local sshd.
     sshfs

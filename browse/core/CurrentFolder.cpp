@@ -49,8 +49,7 @@ QString nameOf(int descriptor)
         throwIoError(ENOENT);
     // A removed folder is named with this mark; a folder may be called so too.
     if (bytes.endsWith(" (deleted)")) {
-        struct stat status
-        { };
+        struct stat status = {};
         if (::fstat(descriptor, &status) != 0)
             throwIoError(errno);
         if (status.st_nlink == 0)

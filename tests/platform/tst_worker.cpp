@@ -98,8 +98,8 @@ private Q_SLOTS:
     void shortWorkLetsNoEventThrough()
     {
         bool ran = false;
-        QMetaObject::invokeMethod(
-            this, [&ran] { ran = true; }, Qt::QueuedConnection);
+        const auto markRan = [&ran] { ran = true; };
+        QMetaObject::invokeMethod(this, markRan, Qt::QueuedConnection);
         QCOMPARE(runOnWorker([] {
                      QThread::msleep(1);
                      return 3;
