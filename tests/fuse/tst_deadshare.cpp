@@ -161,11 +161,13 @@ class TestDeadShare : public QObject
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
 
-    void selectEntry(const QString &text)
+    // The first entry named text, at depth when one is given: a folder's
+    // name may also be the name of one of its parents ("/tmp/.../tmp").
+    void selectEntry(const QString &text, std::optional<int> depth = std::nullopt)
     {
         const QList<FolderEntry> &entries = form->DirectoryListBox1->Entries();
         for (qsizetype i = 0; i < entries.size(); ++i) {
-            if (entries[i].text == text) {
+            if (entries[i].text == text && (!depth || entries[i].depth == *depth)) {
                 QAbstractItemView *list = form->DirectoryListBox1;
                 list->setFocus();
                 list->setCurrentIndex(list->model()->index(int(i), 0));
@@ -290,7 +292,7 @@ class TestDeadShare : public QObject
     // and the process is in it.
     void openTheLocalParentWhileHeld(const QString &parent)
     {
-        selectEntry(QFileInfo(parent).fileName());
+        selectEntry(QFileInfo(parent).fileName(), int(parent.count(u'/')));
         const EscapeIfStillWaiting guard(form->DirectoryListBox1);
         QTest::keyClick(form->DirectoryListBox1, Qt::Key_Return);
         QVERIFY(!guard.fired);
