@@ -23,9 +23,10 @@ norvale_add_test(tst_savedialog SOURCES fuse/tst_savedialog.cpp LIBS norvale_app
 add_dependencies(tst_savedialog norvale_savedialog_driver norvale-save-dialog)
 set_tests_properties(tst_savedialog PROPERTIES RESOURCE_LOCK blockingfs_mounts)
 
-# The same on a real X display: Escape in a dialog held by the share.
+# The same on a real X display: Escape in a dialog held by the share. No
+# session bus is launched, which would write ~/.dbus.
 norvale_add_test(tst_savedialogx11 SOURCES fuse/tst_savedialogx11.cpp LIBS norvale_app norvale_blockingfs
-    ENV "QT_QPA_PLATFORM=xcb"
+    ENV "QT_QPA_PLATFORM=xcb" "DBUS_SESSION_BUS_ADDRESS=disabled:"
     WRAPPER xvfb-run -a -s "-screen 0 1024x768x24")
 add_dependencies(tst_savedialogx11 norvale_savedialog_driver norvale-save-dialog)
 set_tests_properties(tst_savedialogx11 PROPERTIES RESOURCE_LOCK blockingfs_mounts)

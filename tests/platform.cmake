@@ -18,7 +18,8 @@ norvale_add_test(tst_modalfocus SOURCES platform/tst_modalfocus.cpp LIBS norvale
     WRAPPER xvfb-run -a -s "-screen 0 1024x768x24")
 # The printed job's compaction, from its module.
 norvale_add_test(tst_pdfcompaction SOURCES platform/tst_pdfcompaction.cpp LIBS norvale_platform)
-# A real X display and keyboard, in the French layout: Alt and AltGr in text boxes.
+# A real X display and keyboard, in the French layout: Alt and AltGr in text
+# boxes; no session bus launched, as for the modal focus test.
 norvale_add_test(tst_altletters SOURCES platform/tst_altletters.cpp LIBS norvale_platform
-    ENV "QT_QPA_PLATFORM=xcb"
+    ENV "QT_QPA_PLATFORM=xcb" "DBUS_SESSION_BUS_ADDRESS=disabled:"
     WRAPPER xvfb-run -a -s "-screen 0 1024x768x24")

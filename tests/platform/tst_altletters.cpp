@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,7 +139,10 @@ void TestAltLetters::keysInTheBox()
 
 void TestAltLetters::saveDialogsNameBox()
 {
-    // Qt's own save dialog, in a folder of the test's.
+    // Qt's own save dialog, in a folder of the test's. It would keep its
+    // history in the user's settings as it goes: the test keeps none.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, u"/dev/null"_s);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QFileDialog dialog(nullptr, QString(), folder.path());
