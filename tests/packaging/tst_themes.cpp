@@ -160,6 +160,10 @@ class TestThemes : public QObject
     Q_OBJECT
 
     QTemporaryDir m_scratch;
+    // The folder the program starts in, with a short path whatever TMPDIR is:
+    // the selected row of a deep folder's entry fills too little of its line
+    // to be measured.
+    QTemporaryDir m_folder{u"/tmp/norvale-themes.XXXXXX"_s};
     std::vector<std::unique_ptr<QProcess>> m_processes;
     QString m_display;
     QProcess *m_program = nullptr;
@@ -236,7 +240,7 @@ QString TestThemes::startProgram(const Theme &theme)
     QProcessEnvironment env = environment(theme.environment);
     env.insert(u"XDG_CONFIG_HOME"_s, config);
     env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-    m_program = start(QString::fromUtf8(NORVALE_PROGRAM), {}, env, m_scratch.filePath(u"folder"_s));
+    m_program = start(QString::fromUtf8(NORVALE_PROGRAM), {}, env, m_folder.path());
     if (!m_program)
         return u"the program did not start"_s;
     QProcess search;
@@ -278,17 +282,18 @@ QImage TestThemes::windowPixels()
 
 void TestThemes::initTestCase()
 {
-    QVERIFY(m_scratch.isValid());
+    QVERIFY(m_scratch.isValid() && m_folder.isValid());
     for (const char *tool : {"Xvfb", "openbox", "xprop", "xdotool", "import"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             QSKIP(qPrintable(u"%1 is not installed"_s.arg(QString::fromLatin1(tool))));
     }
     QDir scratch(m_scratch.path());
-    QVERIFY(scratch.mkpath(u"home"_s) && scratch.mkpath(u"runtime"_s) && scratch.mkpath(u"folder/alpha"_s)
-            && scratch.mkpath(u"folder/beta"_s));
+    const QDir folder(m_folder.path());
+    QVERIFY(scratch.mkpath(u"home"_s) && scratch.mkpath(u"runtime"_s) && folder.mkpath(u"alpha"_s)
+            && folder.mkpath(u"beta"_s));
     QVERIFY(QFile::setPermissions(m_scratch.filePath(u"runtime"_s),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    QFile file(m_scratch.filePath(u"folder/un.txt"_s));
+    QFile file(m_folder.filePath(u"un.txt"_s));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
 
