@@ -6,10 +6,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
-#include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -92,28 +92,43 @@ bool sameFont(const QRawFont &a, const QRawFont &b)
     return a.familyName() == b.familyName() && a.styleName() == b.styleName();
 }
 
-// Each glyph of the line's runs in fallback fonts with the text of its
-// grapheme: the first glyph of a grapheme gets its text, the others none.
+// Each glyph of the line's runs in fallback fonts with the characters it was
+// shaped from: a ligature gets all of them, and of a character shaped into
+// several glyphs the first glyph gets it, the others none. A character that
+// the layout gives no glyph of its own belongs to the glyph before it; a
+// glyph met again, at another place, keeps the text of its first place.
 QHash<quint32, QString> fallbackGlyphTexts(QTextLayout &layout, const QString &text, const QRawFont &itself)
 {
     QHash<quint32, QString> texts;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    // The glyph that the characters read so far were shaped into, and where it is.
+    std::optional<std::pair<quint32, QPointF>> open;
     qsizetype start = 0;
     while (start < text.size()) {
-        const qsizetype end = graphemes.toNextBoundary();
-        if (end <= start)
-            break;
-        for (const QGlyphRun &run : layout.glyphRuns(int(start), int(end - start))) {
-            if (sameFont(run.rawFont(), itself))
+        const qsizetype length = text.at(start).isHighSurrogate() && start + 1 < text.size() ? 2 : 1;
+        const QString character = text.mid(start, length);
+        std::optional<std::pair<quint32, QPointF>> first;
+        bool anyGlyph = false;
+        for (const QGlyphRun &run : layout.glyphRuns(int(start), int(length))) {
+            const QList<quint32> glyphs = run.glyphIndexes();
+            anyGlyph = anyGlyph || !glyphs.isEmpty();
+            if (glyphs.isEmpty() || sameFont(run.rawFont(), itself) || first)
                 continue;
-            bool first = true;
-            for (const quint32 glyph : run.glyphIndexes()) {
+            first = std::pair(glyphs.first(), run.positions().value(0));
+            for (const quint32 glyph : glyphs) {
                 if (!texts.contains(glyph))
-                    texts.insert(glyph, first ? text.mid(start, end - start) : QString());
-                first = false;
+                    texts.insert(glyph, QString());
             }
         }
-        start = end;
+        if (!anyGlyph || (first && open && *first == *open)) {
+            if (open)
+                texts[open->first] += character;
+        } else if (first && texts.value(first->first).isEmpty()) {
+            texts[first->first] = character;
+            open = first;
+        } else {
+            open.reset();
+        }
+        start += length;
     }
     return texts;
 }
@@ -161,10 +176,7 @@ void drawBitmapGlyphs(QPainter &painter, QPointF baseline, const QString &text, 
     // The layout places its glyphs from the top of its line, the painter drew them from the baseline.
     const QPointF lineTop = baseline - QPointF(0, line.ascent());
     const QRawFont &itself = fontItself(painter.font());
-    // The job needs the text of glyphs beyond the first plane only, which Qt cannot name.
-    const bool beyondFirstPlane = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
-    const QHash<quint32, QString> texts =
-        beyondFirstPlane ? fallbackGlyphTexts(layout, text, itself) : QHash<quint32, QString>();
+    const QHash<quint32, QString> texts = fallbackGlyphTexts(layout, text, itself);
     for (const QGlyphRun &run : layout.glyphRuns()) {
         if (sameFont(run.rawFont(), itself))
             continue;
