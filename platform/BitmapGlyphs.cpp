@@ -8,6 +8,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -168,6 +169,12 @@ std::vector<GlyphText> fallbackGlyphTexts(QTextLayout &layout, const QString &te
             giveClusterText(cluster, clusterText, texts);
             cluster = placed;
             clusterText.clear();
+        }
+        // A later character of a cluster can bring glyphs that its first did not.
+        for (const PlacedGlyph &glyph : placed) {
+            if (std::none_of(cluster.cbegin(), cluster.cend(),
+                             [&](const PlacedGlyph &known) { return samePlace(known, glyph); }))
+                cluster.append(glyph);
         }
         if (!cluster.isEmpty())
             clusterText += text.mid(start, length);
