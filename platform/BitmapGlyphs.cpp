@@ -6,10 +6,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -92,29 +93,94 @@ bool sameFont(const QRawFont &a, const QRawFont &b)
     return a.familyName() == b.familyName() && a.styleName() == b.styleName();
 }
 
-// Each glyph of the line's runs in fallback fonts with the text of its
-// grapheme: the first glyph of a grapheme gets its text, the others none.
-QHash<quint32, QString> fallbackGlyphTexts(QTextLayout &layout, const QString &text, const QRawFont &itself)
+struct PlacedGlyph
 {
-    QHash<quint32, QString> texts;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    QRawFont font;
+    quint32 glyph = 0;
+    QPointF position;
+};
+
+// A glyph of a fallback font with the text it shows.
+struct GlyphText
+{
+    QRawFont font;
+    quint32 glyph = 0;
+    QString text;
+};
+
+// The glyphs in fallback fonts that the character at start was shaped into,
+// with whether the layout gave it any glyph at all.
+std::pair<QList<PlacedGlyph>, bool> glyphsOf(QTextLayout &layout, qsizetype start, qsizetype length,
+                                             const QRawFont &itself)
+{
+    QList<PlacedGlyph> placed;
+    bool anyGlyph = false;
+    for (const QGlyphRun &run : layout.glyphRuns(int(start), int(length))) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        anyGlyph = anyGlyph || !glyphs.isEmpty();
+        if (sameFont(run.rawFont(), itself))
+            continue;
+        for (qsizetype i = 0; i < glyphs.size(); ++i)
+            placed.append(PlacedGlyph{run.rawFont(), glyphs.at(i), positions.value(i)});
+    }
+    return {placed, anyGlyph};
+}
+
+bool samePlace(const PlacedGlyph &a, const PlacedGlyph &b)
+{
+    return a.glyph == b.glyph && a.position == b.position && sameFont(a.font, b.font);
+}
+
+// A cluster's glyphs with its characters: as many glyphs as characters (a
+// pair of regional indicators in a font without the flag) one each, or else
+// all of them to the first glyph (a ligature) and none to the others.
+void giveClusterText(const QList<PlacedGlyph> &cluster, const QString &text, std::vector<GlyphText> &texts)
+{
+    const QList<uint> characters = text.toUcs4();
+    const bool oneEach = qsizetype(characters.size()) == cluster.size();
+    for (qsizetype i = 0; i < cluster.size(); ++i) {
+        QString shown;
+        if (oneEach)
+            shown = QString::fromUcs4(reinterpret_cast<const char32_t *>(&characters.at(i)), 1);
+        else if (i == 0)
+            shown = text;
+        texts.push_back(GlyphText{cluster.at(i).font, cluster.at(i).glyph, shown});
+    }
+}
+
+// The glyphs of the line in fallback fonts, each with the characters it was
+// shaped from, in the order of the characters: the order in which the
+// painter draws them, right-to-left text too, and Qt's PDF writer numbers
+// them. A character that the layout gives no glyph of its own belongs to
+// the cluster before it.
+std::vector<GlyphText> fallbackGlyphTexts(QTextLayout &layout, const QString &text, const QRawFont &itself)
+{
+    std::vector<GlyphText> texts;
+    QList<PlacedGlyph> cluster;
+    QString clusterText;
     qsizetype start = 0;
     while (start < text.size()) {
-        const qsizetype end = graphemes.toNextBoundary();
-        if (end <= start)
-            break;
-        for (const QGlyphRun &run : layout.glyphRuns(int(start), int(end - start))) {
-            if (sameFont(run.rawFont(), itself))
-                continue;
-            bool first = true;
-            for (const quint32 glyph : run.glyphIndexes()) {
-                if (!texts.contains(glyph))
-                    texts.insert(glyph, first ? text.mid(start, end - start) : QString());
-                first = false;
-            }
+        const qsizetype length = text.at(start).isHighSurrogate() && start + 1 < text.size() ? 2 : 1;
+        const auto [placed, anyGlyph] = glyphsOf(layout, start, length, itself);
+        const bool sameCluster =
+            !anyGlyph || (!placed.isEmpty() && !cluster.isEmpty() && samePlace(placed.first(), cluster.first()));
+        if (!sameCluster) {
+            giveClusterText(cluster, clusterText, texts);
+            cluster = placed;
+            clusterText.clear();
         }
-        start = end;
+        // A later character of a cluster can bring glyphs that its first did not.
+        for (const PlacedGlyph &glyph : placed) {
+            if (std::none_of(cluster.cbegin(), cluster.cend(),
+                             [&](const PlacedGlyph &known) { return samePlace(known, glyph); }))
+                cluster.append(glyph);
+        }
+        if (!cluster.isEmpty())
+            clusterText += text.mid(start, length);
+        start += length;
     }
+    giveClusterText(cluster, clusterText, texts);
     return texts;
 }
 
@@ -161,28 +227,21 @@ void drawBitmapGlyphs(QPainter &painter, QPointF baseline, const QString &text, 
     // The layout places its glyphs from the top of its line, the painter drew them from the baseline.
     const QPointF lineTop = baseline - QPointF(0, line.ascent());
     const QRawFont &itself = fontItself(painter.font());
-    // The job needs the text of glyphs beyond the first plane only, which Qt cannot name.
-    const bool beyondFirstPlane = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
-    const QHash<quint32, QString> texts =
-        beyondFirstPlane ? fallbackGlyphTexts(layout, text, itself) : QHash<quint32, QString>();
     for (const QGlyphRun &run : layout.glyphRuns()) {
-        if (sameFont(run.rawFont(), itself))
-            continue;
-        const QRawFont raw = run.rawFont();
-        const FontFacts &facts = factsOf(raw);
-        if (!facts.outlines)
+        if (!sameFont(run.rawFont(), itself) && !factsOf(run.rawFont()).outlines)
             drawAsPicture(painter, lineTop, run);
+    }
+    for (const GlyphText &shown : fallbackGlyphTexts(layout, text, itself)) {
+        const FontFacts &facts = factsOf(shown.font);
         DrawnFontText &font = drawn[facts.postscriptName];
         font.bitmaps = !facts.outlines;
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
-        for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            if (font.text.contains(glyphs.at(i)))
-                continue;
-            font.glyphs.push_back(glyphs.at(i));
-            font.text.insert(glyphs.at(i), texts.value(glyphs.at(i)));
-            if (i < advances.size() && raw.pixelSize() > 0)
-                font.advance.insert(glyphs.at(i), advances.at(i).x() * 1000 / raw.pixelSize());
-        }
+        // A glyph met again keeps the text of its first place.
+        if (font.text.contains(shown.glyph))
+            continue;
+        font.glyphs.push_back(shown.glyph);
+        font.text.insert(shown.glyph, shown.text);
+        const QList<QPointF> advances = shown.font.advancesForGlyphIndexes({shown.glyph});
+        if (!advances.isEmpty() && shown.font.pixelSize() > 0)
+            font.advance.insert(shown.glyph, advances.first().x() * 1000 / shown.font.pixelSize());
     }
 }

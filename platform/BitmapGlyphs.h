@@ -32,8 +32,9 @@ using FallbackText = std::map<QString, DrawnFontText>;
 // every glyph of the fonts that Qt fell back on for it. Qt's PDF engine
 // embeds a font without outlines as if it had some, so its glyphs print as
 // blanks, and gives no text to a glyph of a character beyond the first
-// 65,536 (emoji among them): the pictures are the ink, and the glyphs stay
-// the text once compactedPdf() has given them what drawn holds. Text whose
+// 65,536 (emoji among them), nor on some versions to a glyph that shaping
+// chose (a joined Arabic letter): the pictures are the ink, and the glyphs
+// stay the text once compactedPdf() has given them what drawn holds. Text whose
 // every character is in the painter's font itself is left alone, at the
 // cost of a look-up a character.
 void drawBitmapGlyphs(QPainter &painter, QPointF baseline, const QString &text, FallbackText &drawn);

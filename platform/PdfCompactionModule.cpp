@@ -22,12 +22,16 @@ namespace {
 constexpr int CMapBlock = 100;
 constexpr int WidthDecimals = 3;
 
-// The presentation forms of the alphabetic and Arabic scripts: a shaped
-// glyph's own code points, whose plain letters are their compatibility
-// decomposition.
-bool isPresentationForm(char16_t c)
+// The presentation forms of the alphabetic and Arabic scripts that stand for
+// other letters: a shaped glyph's own code points, whose plain letters are
+// their compatibility decomposition. A Hebrew letter with its points is the
+// same text as the letter and points (readers give one as the other), and a
+// reader places its points right only in that one code point.
+bool isPresentationForm(QChar c)
 {
-    return (c >= 0xFB00 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+    const bool block =
+        (c.unicode() >= 0xFB00 && c.unicode() <= 0xFDFF) || (c.unicode() >= 0xFE70 && c.unicode() <= 0xFEFF);
+    return block && c.decompositionTag() != QChar::Canonical;
 }
 
 struct ToUnicode
@@ -143,7 +147,7 @@ bool givePlainLetters(ToUnicode &map)
 {
     bool changed = false;
     for (auto &[code, text] : map.text) {
-        if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return isPresentationForm(c.unicode()); })) {
+        if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return isPresentationForm(c); })) {
             text = text.normalized(QString::NormalizationForm_KC);
             changed = true;
         }
@@ -212,11 +216,14 @@ bool giveFallbackText(QPDFObjectHandle font, ToUnicode &map, const FallbackText 
     bool changed = false;
     for (uint code = 1; code <= noted->second.glyphs.size(); ++code) {
         QString &text = map.text[code];
-        // Only what Qt cannot name: a glyph of its own it names well enough.
+        // Only what Qt did not name: a glyph that it names, it names well
+        // enough. A glyph of a letter with its own marks (an Indic half form)
+        // is left too: a reader reorders marks by rules of its own, so the
+        // text given would not read as the name either.
         const QString &given = noted->second.text.value(noted->second.glyphs[code - 1]);
-        const bool beyondFirstPlane =
-            std::any_of(given.cbegin(), given.cend(), [](QChar c) { return c.isSurrogate(); });
-        if ((text.isEmpty() || text == QChar(u'\0')) && beyondFirstPlane) {
+        const bool marks =
+            std::any_of(given.cbegin(), given.cend(), [](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+        if ((text.isEmpty() || text == QChar(u'\0')) && !given.isEmpty() && !marks) {
             text = given;
             changed = true;
         }
