@@ -13,6 +13,8 @@
 #include "platform/ScreenScale.h"
 #include "platform/Worker.h"
 
+#include <QApplication>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -32,21 +34,35 @@ const QColor FocusColor(255, 255, 0);
 const SelectionColors WindowSelection{{QColor(0, 0, 128), QColor(255, 255, 255)},
                                       {QColor(192, 192, 192), QColor(0, 0, 0)}};
 
-void useSelectionColors(QWidget *window)
+// The selection colours on one control's ground, from the theme's colours for
+// that kind of control.
+void useSelectionColors(QWidget *widget)
 {
-    QPalette palette = window->palette();
-    const SelectionColors theme{{palette.color(QPalette::Active, QPalette::Highlight),
-                                 palette.color(QPalette::Active, QPalette::HighlightedText)},
-                                {palette.color(QPalette::Inactive, QPalette::Highlight),
-                                 palette.color(QPalette::Inactive, QPalette::HighlightedText)}};
-    // The lists and the mask box share the theme's ground.
+    const QPalette own = QApplication::palette(widget);
+    const SelectionColors theme{
+        {own.color(QPalette::Active, QPalette::Highlight), own.color(QPalette::Active, QPalette::HighlightedText)},
+        {own.color(QPalette::Inactive, QPalette::Highlight), own.color(QPalette::Inactive, QPalette::HighlightedText)}};
+    QPalette palette = widget->palette();
     const SelectionColors shown =
         selectionColors(palette.color(QPalette::Active, QPalette::Base), WindowSelection, theme);
     palette.setColor(QPalette::Active, QPalette::Highlight, shown.focused.ground);
     palette.setColor(QPalette::Active, QPalette::HighlightedText, shown.focused.text);
     palette.setColor(QPalette::Inactive, QPalette::Highlight, shown.other.ground);
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText, shown.other.text);
-    window->setPalette(palette);
+    widget->setPalette(palette);
+}
+
+// The lists share the window's ground; a theme may give another kind of
+// control a ground of its own (Qt 6.8's GTK theme does so for text boxes),
+// and its selection is then computed on that ground.
+void useSelectionColorsThroughout(QWidget *window)
+{
+    useSelectionColors(window);
+    const QColor shared = window->palette().color(QPalette::Active, QPalette::Base);
+    for (QWidget *control : window->findChildren<QWidget *>()) {
+        if (control->palette().color(QPalette::Active, QPalette::Base) != shared)
+            useSelectionColors(control);
+    }
 }
 
 } // namespace
@@ -62,7 +78,7 @@ ComponentRegistry norvaleComponents(FolderReadAhead *readAhead)
 TForm1::TForm1(const QString &layoutResource, FolderReadAhead *readAhead)
 {
     loadLayout(layoutResource, norvaleComponents(readAhead));
-    useSelectionColors(this);
+    useSelectionColorsThroughout(this);
     new FocusRing(this, FocusColor);
 }
 

@@ -313,18 +313,28 @@ void TestThemes::initTestCase()
     }
     QVERIFY2(number.contains('\n'), "Xvfb did not start");
     m_display = u":"_s + QString::fromLatin1(number.trimmed());
-    QVERIFY(start(u"openbox"_s, {}, environment()));
+    QProcess *openbox = start(u"openbox"_s, {}, environment());
+    QVERIFY(openbox);
     // A window mapped while the window manager is still starting can stay
-    // unmanaged and unseen: the first program waits until it has taken the screen.
+    // unmanaged and unseen: the first program waits until it has taken the
+    // screen. A window manager or a display that ends on the way is named with
+    // its status at once, rather than waited for.
     clock.restart();
+    QByteArray answer;
     for (;;) {
+        QVERIFY2(xvfb->state() == QProcess::Running, qPrintable(u"Xvfb ended with status %1"_s.arg(xvfb->exitCode())));
+        QVERIFY2(openbox->state() == QProcess::Running,
+                 qPrintable(u"openbox ended with status %1"_s.arg(openbox->exitCode())));
         QProcess xprop;
         xprop.setProcessEnvironment(environment());
         xprop.start(u"xprop"_s, {u"-root"_s, u"_NET_SUPPORTING_WM_CHECK"_s});
         QVERIFY(xprop.waitForFinished(StartTimeoutMs));
-        if (xprop.readAllStandardOutput().contains("window id"))
+        answer = xprop.readAllStandardOutput() + xprop.readAllStandardError();
+        if (xprop.exitCode() == 0 && answer.contains("window id"))
             break;
-        QVERIFY2(clock.elapsed() < StartTimeoutMs, "openbox did not start");
+        QVERIFY2(
+            clock.elapsed() < StartTimeoutMs,
+            qPrintable(u"openbox did not take the screen of %1: %2"_s.arg(m_display, QString::fromLocal8Bit(answer))));
         QTest::qWait(100);
     }
 }
