@@ -297,11 +297,13 @@ void TestThemes::initTestCase()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
 
-    // Xvfb picks a free display and writes its number on standard output.
-    QProcess *xvfb = start(
-        u"Xvfb"_s,
-        {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1024x768x24"_s, u"-dpi"_s, u"96"_s, u"-nolisten"_s, u"tcp"_s},
-        environment());
+    // Xvfb picks a free display and writes its number on standard output. It
+    // does not reset when the last client leaves: the probes below come and go
+    // before the window manager has connected.
+    QProcess *xvfb = start(u"Xvfb"_s,
+                           {u"-displayfd"_s, u"1"_s, u"-noreset"_s, u"-screen"_s, u"0"_s, u"1024x768x24"_s, u"-dpi"_s,
+                            u"96"_s, u"-nolisten"_s, u"tcp"_s},
+                           environment());
     QVERIFY(xvfb);
     QElapsedTimer clock;
     clock.start();
