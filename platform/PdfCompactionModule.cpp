@@ -68,7 +68,7 @@ std::optional<ToUnicode> readToUnicode(const QString &cmap)
     while (found.hasNext()) {
         const QRegularExpressionMatch block = found.next();
         const bool ranges = block.captured(1) == u"beginbfrange";
-        auto entries = (ranges ? range : single).globalMatch(block.capturedView(2));
+        auto entries = (ranges ? range : single).globalMatch(block.captured(2));
         while (entries.hasNext()) {
             const QRegularExpressionMatch entry = entries.next();
             map.digits = int(entry.capturedLength(1));
@@ -81,7 +81,7 @@ std::optional<ToUnicode> readToUnicode(const QString &cmap)
             if (last < first)
                 return std::nullopt;
             if (entry.hasCaptured(4)) {
-                auto items = item.globalMatch(entry.capturedView(4));
+                auto items = item.globalMatch(entry.captured(4));
                 for (uint code = first; code <= last && items.hasNext(); ++code)
                     map.text[code] = utf16(items.next().capturedView(1));
             } else {
