@@ -53,9 +53,10 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-# CUPS runs texttopdf as the lp user, who must reach the daemon's folder.
+# CUPS run by root runs texttopdf as the lp user, who must reach the daemon's
+# folder; run by a user, the daemon and its filters stay that user.
 chmod 0755 "$work"
-if ! setpriv --reuid=lp --regid=lp --clear-groups test -x "$work" 2>/dev/null; then
+if ((EUID == 0)) && ! setpriv --reuid=lp --regid=lp --clear-groups test -x "$work" 2>/dev/null; then
     echo "the lp user cannot enter $work: give TMPDIR a folder that others may enter, such as /tmp" >&2
     exit 1
 fi

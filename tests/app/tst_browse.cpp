@@ -895,6 +895,8 @@ private Q_SLOTS:
     // fixed drive with its label, as udev names it ("[]" without udev).
     void loopMountedStickFollowsTheMountTable()
     {
+        if (!OwnMountTable && ::geteuid() != 0)
+            QSKIP("mounting a stick in a mount namespace of its own needs root");
         QVERIFY2(OwnMountTable, "a mount namespace of its own keeps /media as it is");
         RamDisk media(u"/media"_s);
         QVERIFY(media.mounted());

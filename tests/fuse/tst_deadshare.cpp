@@ -35,6 +35,8 @@
 #include <memory>
 #include <optional>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -617,6 +619,8 @@ private Q_SLOTS:
     // that does not answer, start-up must not look at it.
     void aMountFromADeadShareDoesNotHoldStartUp()
     {
+        if (::geteuid() != 0)
+            QSKIP("a /dev with a label, in a mount namespace of its own, needs root");
         BlockingFs vault;
         QVERIFY2(vault.mount({u"notes.txt"_s}, {fs->path(u"vault"_s), u"gocryptfs"_s}),
                  qPrintable(vault.errorString()));

@@ -86,6 +86,9 @@ class TestSaveDialog : public QObject
     QString home;
     QString local;
     int boxesBefore = 0;
+    // The environment each case changes, given back before its folders go.
+    const QByteArray outerHome = qgetenv("HOME");
+    const QByteArray outerTmpDir = qgetenv("TMPDIR");
 
     void openWindow()
     {
@@ -134,6 +137,11 @@ private Q_SLOTS:
         QTRY_COMPARE(worker::running(), 0);
         form.reset();
         QVERIFY(QDir::setCurrent(QDir::rootPath()));
+        qputenv("HOME", outerHome);
+        if (outerTmpDir.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", outerTmpDir);
         scratch.reset();
     }
 

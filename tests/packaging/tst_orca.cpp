@@ -34,6 +34,7 @@
 #include <utility>
 
 #include <sys/mount.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -673,6 +674,8 @@ void TestOrca::steps()
 // shown again.
 void TestOrca::mountChangeIsNotSpoken()
 {
+    if (!OwnMountTable && ::geteuid() != 0)
+        QSKIP("mounting a RAM disk in a mount namespace of its own needs root");
     QVERIFY2(OwnMountTable, "a mount namespace of its own keeps the machine's mounts as they are");
     const QByteArray stick = QFile::encodeName(m_scratch.filePath(u"stick"_s));
     QVERIFY(QDir().mkpath(QFile::decodeName(stick)));
