@@ -306,6 +306,16 @@ class TestDeadShare : public QObject
         QCOMPARE(boxesShown(), 1);
     }
 
+    // The start-up helper's window is shown, with the busy pointer and the
+    // busy state, while the start folder is held.
+    template <typename WaitForOutput>
+    void shownBusy(const WaitForOutput &waitForOutput, const QString &output)
+    {
+        waitForOutput(u"shown="_s);
+        QVERIFY2(output.contains(u"busy=wait,busy\n"_s), qPrintable(output));
+        QVERIFY2(output.contains(u"shown=yes\n"_s), qPrintable(output));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -533,9 +543,9 @@ private Q_SLOTS:
             QTRY_VERIFY2_WITH_TIMEOUT((output += QString::fromUtf8(helper.readAllStandardOutput())).contains(text),
                                       qPrintable(output), BlockingFs::answerTimeoutMs);
         };
-        waitForOutput(u"shown="_s);
-        QVERIFY2(output.contains(u"busy=wait,busy\n"_s), qPrintable(output));
-        QVERIFY2(output.contains(u"shown=yes\n"_s), qPrintable(output));
+        shownBusy(waitForOutput, output);
+        if (QTest::currentTestFailed())
+            return;
         // The window's thread answers a probe while the read is held.
         helper.write("ping\n");
         waitForOutput(u"pong=1\n"_s);
@@ -584,9 +594,9 @@ private Q_SLOTS:
             QTRY_VERIFY2_WITH_TIMEOUT((output += QString::fromUtf8(helper.readAllStandardOutput())).contains(text),
                                       qPrintable(output), BlockingFs::answerTimeoutMs);
         };
-        waitForOutput(u"shown="_s);
-        QVERIFY2(output.contains(u"busy=wait,busy\n"_s), qPrintable(output));
-        QVERIFY2(output.contains(u"shown=yes\n"_s), qPrintable(output));
+        shownBusy(waitForOutput, output);
+        if (QTest::currentTestFailed())
+            return;
         helper.write("ping\n");
         waitForOutput(u"pong=1\n"_s);
         helper.write("close\n");
