@@ -85,6 +85,8 @@ int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
     // the window is built; it needs neither. Naming it is part of the read: a
     // share that does not answer holds even that.
     FolderReadAhead startFolder(TFileListBox::defaultMask());
+    // So is fontconfig's configuration, the first half of the fonts' set-up.
+    WorkerTask<void> fontConfiguration(readFontConfiguration);
     const std::unique_ptr<QApplication> qtApp = openApplication(argv[0]);
     QApplication::setApplicationName(u"norvale"_s);
     QApplication::setDesktopFileName(u"norvale"_s);
@@ -105,23 +107,28 @@ int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
                                     programFolder + u"/norvale-save-dialog"_s});
     TApplication app;
     // The font database is filled on another worker, and the icon's pictures
-    // decoded on a third.
+    // decoded on a third, while the window is built.
     WorkerTask<void> fonts(loadFontDatabase);
     initNorvaleAssets();
     WorkerTask<QList<QImage>> iconPictures(windowIconPictures);
     TForm1 *form = nullptr;
     bool startShown = false;
     const auto setUp = [&] {
-        app.setIcon(iconOf(iconPictures.result()));
         app.setTitle(u"Norvale"_s);
         form = app.CreateForm<TForm1>(layoutResource, &startFolder);
         form->setCaption(app.Title());
-        // A start folder read by the time a wait would turn the pointer busy
-        // is in the window's first frame, so the lists never jump; a later
-        // one is waited for in the window.
-        if (startFolder.endedWithin(worker::BusyAfter)) {
+        // Before the window is shown, which gives it the icon.
+        app.setIcon(iconOf(iconPictures.result()));
+        // A start folder read by the time the window is built is in its first
+        // frame. A larger one, or one on a share that is slow or does not
+        // answer, is waited for in the window: the first frame shows where
+        // the folder lies, once it is named, and its subfolders and files
+        // fill in below when they have been read.
+        if (startFolder.endedWithin(std::chrono::milliseconds(0))) {
             startShown = true;
             form->showStartFolder();
+        } else {
+            form->showStartPlace();
         }
     };
     const int exitCode = app.Run(setUp, [&] {
@@ -130,6 +137,7 @@ int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
     });
     // Qt's font database must not be filled while the application object
     // goes; a window that failed early may leave it half done.
+    fontConfiguration.result();
     fonts.result();
     return exitCode;
 }

@@ -96,6 +96,11 @@ void TForm1::showStartFolder()
     }
 }
 
+void TForm1::showStartPlace()
+{
+    DirectoryListBox1->showStartPlace(worker::BusyAfter);
+}
+
 void TForm1::Edit1Change(QObject *)
 {
     Edit1->setWidth(toScreen(NarrowMaskBox));

@@ -56,6 +56,11 @@ public:
     // folder cannot be shown), or what opening the first drive threw, or
     // EAbort when the window is closed meanwhile.
     void showStartFolder();
+    // With a read-ahead of the current directory, shows where the start
+    // folder lies as soon as it is named, waiting for its name up to the
+    // moment a wait would turn the pointer busy: its lists fill in with
+    // showStartFolder().
+    void showStartPlace();
 
     TDriveComboBox *DriveComboBox1 = nullptr;
     TDirectoryListBox *DirectoryListBox1 = nullptr;

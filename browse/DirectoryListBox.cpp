@@ -165,6 +165,18 @@ void TDirectoryListBox::showStartFolder()
     show(std::move(visit));
 }
 
+void TDirectoryListBox::showStartPlace(std::chrono::milliseconds timeout)
+{
+    if (!m_readAhead || !m_readAhead->readsCurrentFolder())
+        return;
+    const std::optional<FolderVisit> place = m_readAhead->namedWithin(timeout);
+    if (!place)
+        return;
+    showEntries(*place);
+    updateLabel();
+    Q_EMIT directoryChanged(m_directory);
+}
+
 void TDirectoryListBox::showDirectory(const QString &folder)
 {
     show(readOnWorker(folder, request()));

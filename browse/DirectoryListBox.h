@@ -10,6 +10,8 @@
 #include <QIcon>
 #include <QListView>
 
+#include <chrono>
+
 class FolderReadAhead;
 class TFileListBox;
 class TLabel;
@@ -91,6 +93,12 @@ public:
     // wait given up, with nothing shown. Does nothing without such a
     // read-ahead, or the second time.
     void showStartFolder();
+    // Shows where the folder that the read-ahead of the current directory
+    // reads lies, once it has been named within timeout: the label, the
+    // entries down to it and its drive. Its subfolders and files follow with
+    // showStartFolder(), below the entries shown, which stay as they are.
+    // Does nothing without such a read-ahead, or once it has been shown.
+    void showStartPlace(std::chrono::milliseconds timeout);
 
 Q_SIGNALS:
     // After every change of the folder shown.

@@ -8,7 +8,10 @@
 #include <QString>
 
 #include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 // A folder's file list for a mask and its subfolders, read ahead in one
@@ -23,7 +26,8 @@
 // Read ahead for the current directory, the folder is named on the worker
 // too, as naming it can wait on a share that does not answer: the lists then
 // leave their first read to the folder list's showStartFolder(), which waits
-// for it once the window shows.
+// for it once the window shows. The name comes long before the lists of a
+// large folder, so that the window can show where the folder lies meanwhile.
 //
 // A read still going when this is dropped is given up, not waited for.
 class FolderReadAhead
@@ -38,6 +42,9 @@ public:
     // Whether the read has ended (or failed) within timeout; the thread that
     // asks does nothing else meanwhile.
     bool endedWithin(std::chrono::milliseconds timeout);
+    // The folder and its volume's case, without its lists, once it has been
+    // named within timeout; the thread that asks does nothing else meanwhile.
+    std::optional<FolderVisit> namedWithin(std::chrono::milliseconds timeout);
 
     // The names read for folder and mask; throws what the read threw.
     std::optional<FileNameList> takeFiles(const QString &folder, const QString &mask);
@@ -45,16 +52,34 @@ public:
     // read threw.
     std::optional<FolderVisit> takeSubfolders(const QString &folder);
     // Everything read, the folder named as the system names it, the names
-    // only when fileMask is the mask read. Waits as worker::waitFor() does;
-    // throws what the read threw, or EAbandoned or EAbort for a wait given up.
+    // only when fileMask is the mask read. Waits as worker::waitFor() does,
+    // letting the window paint from the start; throws what the read threw,
+    // or EAbandoned or EAbort for a wait given up.
     FolderVisit takeVisit(const std::optional<QString> &fileMask);
 
 private:
+    struct Naming;
+    // The read of a folder, the current directory when none is named.
+    static std::function<FolderVisit()> reading(const std::optional<QString> &folder, const QString &mask,
+                                                std::shared_ptr<Naming> naming);
     // The read's result, waited for by the first question.
-    FolderVisit &visit();
+    FolderVisit &visit(std::chrono::milliseconds quiet = worker::QuietWait);
+
+    // The folder as named, handed from the worker as soon as it is, or
+    // nothing once naming it has failed.
+    struct Naming
+    {
+        void settle(std::optional<FolderVisit> named);
+
+        std::mutex mutex;
+        std::condition_variable answered;
+        std::optional<FolderVisit> place;
+        bool settled = false;
+    };
 
     std::optional<QString> m_folder;
     QString m_mask;
+    std::shared_ptr<Naming> m_naming = std::make_shared<Naming>();
     WorkerTask<FolderVisit> m_read;
     std::optional<FolderVisit> m_visit;
     std::exception_ptr m_failure;

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <fontconfig/fontconfig.h>
+
 using namespace Qt::StringLiterals;
 
 TApplication *Application = nullptr;
@@ -141,6 +143,12 @@ int TApplication::Run(const std::function<void()> &setUp, const std::function<vo
         }
     }
     return QApplication::exec();
+}
+
+void readFontConfiguration()
+{
+    // Without a configuration Qt's database tries again itself, and says why.
+    FcInit();
 }
 
 void loadFontDatabase()

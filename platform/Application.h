@@ -62,6 +62,11 @@ private:
 
 extern TApplication *Application;
 
+// Has fontconfig read its configuration and its caches of the system's
+// fonts, which needs no display. For a worker thread to run before Qt opens
+// the display, which takes about as long; Qt's font database then builds on
+// what it has read.
+void readFontConfiguration();
 // Fills the system's font database, which the first text shown needs; takes
 // longer than anything else in building a window. Thread-safe, for a worker
 // thread to run while the window is built; needs the application object.

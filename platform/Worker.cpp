@@ -269,12 +269,12 @@ void WorkerState::markDone()
 
 namespace worker {
 
-void waitFor(WorkerState &state)
+void waitFor(WorkerState &state, std::chrono::milliseconds quiet)
 {
-    if (state.finishedWithin(QuietWait))
+    if (state.finishedWithin(quiet))
         return;
     ModalWait wait(state);
-    switch (wait.run(QuietWait)) {
+    switch (wait.run(quiet)) {
     case WaitEnd::Finished:
         return;
     case WaitEnd::Escape:

@@ -75,8 +75,9 @@ inline constexpr std::chrono::milliseconds QuietWait{20};
 // "Opération abandonnée") and drops the keys typed before it; closing a
 // window gives it up silently (EAbort) and closes the window once the caller
 // has unwound. After BusyAfter the busy pointer shows and the windows tell a
-// screen reader they are busy.
-void waitFor(WorkerState &state);
+// screen reader they are busy. A wait in a window that has just been shown
+// passes a shorter quiet time, so that its first frame is not held back.
+void waitFor(WorkerState &state, std::chrono::milliseconds quiet = QuietWait);
 
 // The test hooks: Start runs on the worker thread before each work (a test
 // makes the work slow or fail there); Busy runs on the window's thread, with
@@ -164,12 +165,13 @@ public:
     WorkerTask(const WorkerTask &) = delete;
     WorkerTask &operator=(const WorkerTask &) = delete;
 
-    // Waits for the work as worker::waitFor() does; returns its result or
-    // throws its failure, or EAbandoned or EAbort for a wait given up.
-    T result()
+    // Waits for the work as worker::waitFor() does, quiet as long as told;
+    // returns its result or throws its failure, or EAbandoned or EAbort for
+    // a wait given up.
+    T result(std::chrono::milliseconds quiet = worker::QuietWait)
     {
         m_taken = true;
-        worker::waitFor(*m_state);
+        worker::waitFor(*m_state, quiet);
         return m_state->take();
     }
 

@@ -27,6 +27,7 @@ packages=(
     x11-utils
     dbus-x11
     libx11-dev
+    libfontconfig-dev
     libxcb1-dev
     cups
     cups-client

@@ -31,12 +31,20 @@
 //                                         the window, "close" closing it with
 //                                         the close box; once the busy pointer
 //                                         shows, reports busy=POINTER,STATE
-//                                         and shown=yes|no. Once the folder
-//                                         list shows a folder, reports it,
+//                                         and shown=yes|no. Once a folder
+//                                         has been read into the lists,
+//                                         reports it,
 //                                         the current directory, the first
 //                                         drive, the drive shown and the boxes
 //                                         and closes the window. Reports
 //                                         exit=N before the program ends
+//   norvale_startup_helper fillin FIRST FINAL  the same, once the window
+//                                         has been shown, before its start
+//                                         folder has been read: saves a
+//                                         picture of it to FIRST and reports
+//                                         the lists' places in it, then, once
+//                                         the folder has been read, saves one
+//                                         to FINAL and closes the window
 //   norvale_startup_helper broken L       the layout L (a resource or a file);
 //                                         the fatal box is recorded and
 //                                         reported instead of shown
@@ -72,6 +80,7 @@ namespace {
 
 QString mode;
 QString modeFile;
+QString secondFile;
 
 void report(const char *key, const QString &value)
 {
@@ -164,7 +173,9 @@ void reportStartFolder(TForm1 *form)
 {
     auto *poll = new QTimer(qApp);
     QObject::connect(poll, &QTimer::timeout, qApp, [poll, form] {
-        if (form->DirectoryListBox1->Directory().isEmpty())
+        // The folder list may show where the start folder lies before it
+        // has been read; the file list shows a folder once it has.
+        if (form->FileListBox1->Directory().isEmpty())
             return;
         poll->stop();
         report("directory", form->DirectoryListBox1->Directory());
@@ -178,6 +189,44 @@ void reportStartFolder(TForm1 *form)
         form->windowHandle()->close();
     });
     poll->start(20);
+}
+
+QString rectText(const QRect &rect)
+{
+    return u"%1,%2,%3,%4"_s.arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+// The window as it shows first, where the start folder lies with its lists
+// waiting, and as it shows once they have been read.
+void pictureTheFillIn(TForm1 *form, const QString &final)
+{
+    auto *poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, qApp, [poll, form, final, first = true]() mutable {
+        if (!form->windowHandle() || !form->windowHandle()->isExposed())
+            return;
+        const bool read = !form->FileListBox1->Directory().isEmpty();
+        if (first) {
+            first = false;
+            report("readFirst", read ? u"yes"_s : u"no"_s);
+            report("first", form->grab().save(modeFile, "PNG") ? u"saved"_s : u"not saved"_s);
+            report("placeShown", form->DirectoryListBox1->Directory());
+            report("placeEntries", QString::number(form->DirectoryListBox1->Entries().size()));
+            report("rowHeight", QString::number(form->DirectoryListBox1->sizeHintForRow(0)));
+            for (QAbstractItemView *list : {static_cast<QAbstractItemView *>(form->DirectoryListBox1),
+                                            static_cast<QAbstractItemView *>(form->FileListBox1)}) {
+                const QRect frame(list->mapTo(form, QPoint(0, 0)), list->size());
+                const QRect rows(list->viewport()->mapTo(form, QPoint(0, 0)), list->viewport()->size());
+                report(list == form->DirectoryListBox1 ? "folderList" : "fileList", rectText(frame));
+                report(list == form->DirectoryListBox1 ? "folderRows" : "fileRows", rectText(rows));
+            }
+        }
+        if (!read)
+            return;
+        poll->stop();
+        report("final", form->grab().save(final, "PNG") ? u"saved"_s : u"not saved"_s);
+        form->windowHandle()->close();
+    });
+    poll->start(5);
 }
 
 // Alt+I, Alt+C and Alt+O, which users try for the buttons, typed into the
@@ -235,6 +284,18 @@ void reportAndClose(TForm *form)
 // waits until it is active and has given the focus away, then reports.
 void watchMainWindow()
 {
+    // The caret shows steadily in every picture.
+    if (mode == u"shot" || mode == u"fillin")
+        QApplication::setCursorFlashTime(0);
+    if (mode == u"fillin") {
+        QTimer::singleShot(0, qApp, [] {
+            auto *form = static_cast<TForm1 *>(Application ? Application->MainForm() : nullptr);
+            if (!form)
+                qFatal("no window to watch");
+            pictureTheFillIn(form, secondFile);
+        });
+        return;
+    }
     if (mode == u"startwait") {
         // Before the window is built: the start folder's wait may come first.
         QTimer::singleShot(0, qApp, [] {
@@ -268,7 +329,11 @@ int main(int argc, char *argv[])
         mode = QString::fromUtf8(argv[1]);
     if (argc >= 3)
         modeFile = QString::fromLocal8Bit(argv[2]);
+    if (argc >= 4)
+        secondFile = QString::fromLocal8Bit(argv[3]);
     if (mode == u"show" || ((mode == u"shot" || mode == u"save") && argc >= 3))
+        return runNorvale(argc, argv);
+    if (mode == u"fillin" && argc == 4)
         return runNorvale(argc, argv);
     if (mode == u"startwait" && argc == 2) {
         const MessageBox::AutoAnswer boxes(QMessageBox::Ok);
@@ -289,9 +354,10 @@ int main(int argc, char *argv[])
         report("boxText", MessageBox::lastText());
         return code;
     }
-    std::fprintf(
-        stderr,
-        "usage: %s show [ARG...] | shot FILE | save FILE | enter NAME | saveclose FILE | startwait | broken LAYOUT\n",
-        argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s show [ARG...] | shot FILE | save FILE | enter NAME | saveclose FILE | startwait | fillin "
+                 "FIRST FINAL | "
+                 "broken LAYOUT\n",
+                 argv[0]);
     return 2;
 }

@@ -576,6 +576,91 @@ private Q_SLOTS:
         QCOMPARE(helper.exitCode(), 0);
     }
 
+    // A start folder read only after the window shows, as a large folder's
+    // is: the first frame shows where the folder lies, with its drive, label
+    // and entries down to it, and the lists fill in below what it shows; the
+    // window ends as it shows when the folder is read before the first frame.
+    void aStartFolderReadLateFillsInBelowWhatIsShown()
+    {
+        // Enough files for the file list's scroll bar.
+        for (int i = 0; i < 40; ++i) {
+            QFile file(fs->path(u"share/name%1.txt"_s.arg(i, 2, 10, QChar(u'0'))));
+            QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+        }
+        QTemporaryDir pictures;
+        QVERIFY(pictures.isValid());
+        const QString reference = pictures.filePath(u"reference.png"_s);
+        const QString first = pictures.filePath(u"first.png"_s);
+        const QString final = pictures.filePath(u"final.png"_s);
+        QProcess beforeTheFirstFrame;
+        beforeTheFirstFrame.setWorkingDirectory(fs->path(u"share"_s));
+        beforeTheFirstFrame.start(QStringLiteral(NORVALE_STARTUP_HELPER), {u"shot"_s, reference});
+        QVERIFY(beforeTheFirstFrame.waitForFinished(BlockingFs::answerTimeoutMs));
+        QCOMPARE(beforeTheFirstFrame.exitCode(), 0);
+
+        QVERIFY2(fs->block(u"share"_s, BlockingFs::ReadDir), qPrintable(fs->errorString()));
+        QProcess late;
+        late.setWorkingDirectory(fs->path(u"share"_s));
+        late.start(QStringLiteral(NORVALE_STARTUP_HELPER), {u"fillin"_s, first, final});
+        QString output;
+        QTRY_VERIFY2_WITH_TIMEOUT((output += QString::fromUtf8(late.readAllStandardOutput())).contains(u"fileRows="_s),
+                                  qPrintable(output), BlockingFs::answerTimeoutMs);
+        QVERIFY2(fs->release(u"share"_s), qPrintable(fs->errorString()));
+        QVERIFY(late.waitForFinished(BlockingFs::answerTimeoutMs));
+        output += QString::fromUtf8(late.readAllStandardOutput());
+        QCOMPARE(late.exitCode(), 0);
+        QHash<QString, QString> report;
+        for (const QString &line : output.split(u'\n', Qt::SkipEmptyParts)) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq > 0)
+                report.insert(line.left(eq), line.mid(eq + 1));
+        }
+        QCOMPARE(report.value(u"readFirst"_s), u"no"_s);
+        QCOMPARE(report.value(u"first"_s), u"saved"_s);
+        QCOMPARE(report.value(u"final"_s), u"saved"_s);
+        QCOMPARE(report.value(u"placeShown"_s), fs->path(u"share"_s));
+
+        // The lists end as they would have.
+        const QImage atTheEnd(final);
+        QCOMPARE(atTheEnd, QImage(reference));
+
+        const auto rectOf = [&](const QString &key) {
+            const QStringList parts = report.value(key).split(u',');
+            return parts.size() == 4 ? QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt())
+                                     : QRect();
+        };
+        const QRect folderList = rectOf(u"folderList"_s);
+        const QRect fileList = rectOf(u"fileList"_s);
+        const QRect folderRows = rectOf(u"folderRows"_s);
+        const QRect fileRows = rectOf(u"fileRows"_s);
+        QVERIFY(!folderList.isEmpty() && !fileList.isEmpty() && !folderRows.isEmpty() && !fileRows.isEmpty());
+        // The entries from the root down to the share's folder.
+        const int placeRows = report.value(u"placeEntries"_s).toInt() * report.value(u"rowHeight"_s).toInt();
+        QVERIFY(placeRows > 0 && placeRows < folderRows.height());
+        const QRect placeShown(folderRows.topLeft(), QSize(folderRows.width(), placeRows));
+
+        const QImage atFirst(first);
+        QCOMPARE(atFirst.size(), atTheEnd.size());
+        const QRgb folderGround = atFirst.pixel(folderRows.bottomLeft());
+        const QRgb fileGround = atFirst.pixel(fileRows.topLeft());
+        int changed = 0;
+        int unfilled = 0;
+        for (int y = 0; y < atFirst.height(); ++y) {
+            for (int x = 0; x < atFirst.width(); ++x) {
+                const QPoint at(x, y);
+                const QRgb was = atFirst.pixel(at);
+                if (fileRows.contains(at))
+                    unfilled += was != fileGround;
+                else if (folderRows.contains(at) && !placeShown.contains(at))
+                    unfilled += was != folderGround;
+                else if (!fileList.contains(at) && !(folderList.contains(at) && !placeShown.contains(at)))
+                    changed += was != atTheEnd.pixel(at);
+            }
+        }
+        QCOMPARE(changed, 0);
+        QCOMPARE(unfilled, 0);
+    }
+
     // Started inside a share none of whose calls on the start folder answer
     // any more: the window's thread touches nothing of it, so the window
     // shows and answers, and its close box ends the program.
