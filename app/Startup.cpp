@@ -117,8 +117,6 @@ int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
         app.setTitle(u"Norvale"_s);
         form = app.CreateForm<TForm1>(layoutResource, &startFolder);
         form->setCaption(app.Title());
-        // Before the window is shown, which gives it the icon.
-        app.setIcon(iconOf(iconPictures.result()));
         // A start folder read by the time the window is built is in its first
         // frame. A larger one, or one on a share that is slow or does not
         // answer, is waited for in the window: the first frame shows where
@@ -132,6 +130,11 @@ int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
         }
     };
     const int exitCode = app.Run(setUp, [&] {
+        // Once the window's first frame is drawn: the icon of every size is a
+        // third of a megabyte for the display to take, which would hold the
+        // window and its first frame back. Window managers and task bars
+        // follow a window's icon as it changes.
+        form->afterFirstFrame(worker::BusyAfter, [&] { app.setIcon(iconOf(iconPictures.result())); });
         if (!startShown)
             form->showStartFolder();
     });

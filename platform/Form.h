@@ -3,6 +3,9 @@
 
 #include "platform/Control.h"
 
+#include <chrono>
+#include <functional>
+
 class ComponentRegistry;
 
 // A top-level window built from a stored layout. Components are placed by
@@ -21,6 +24,12 @@ public:
 
     // Creates the components described by the layout at resourcePath.
     void loadLayout(const QString &resourcePath, const ComponentRegistry &registry);
+
+    // Once the shown window's first frame has been drawn, runs action in the
+    // message loop, or after latest should the window not be drawn by then:
+    // without a compositor, a window mapped beneath others is drawn only once
+    // it is uncovered.
+    void afterFirstFrame(std::chrono::milliseconds latest, std::function<void()> action);
 
 Q_SIGNALS:
     void closed();
