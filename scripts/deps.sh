@@ -98,8 +98,8 @@ done
 # The Plasma packages that are missing, when the platform theme that apt would
 # install is a plug-in of Qt 6: a platform theme works on Qt's private
 # interfaces, so its package depends on their ABI, which Qt 6 names
-# qt6-base-private-abi (Qt 5's is qtbase-abi-5-*). Read from apt's local lists
-# only, so that a release without it pays no time.
+# qt6-base-private-abi (Qt 5's is qtbase-abi-5-*). Read from apt's local lists,
+# so that a release without it fetches nothing for it.
 plasmaMissing() {
     local offered p
     offered=$(apt-cache show --no-all-versions plasma-integration 2>/dev/null) || return 0

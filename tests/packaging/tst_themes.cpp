@@ -51,9 +51,10 @@ struct Theme
     // An installed KDE colour scheme that the user picked in Plasma's settings,
     // which write it to kdeglobals.
     QString colorScheme{};
-    // The plug-ins, under Qt's plugins, that the program must have loaded:
-    // without one of them Qt draws a theme of its own instead, as it does
-    // for "kde" when Plasma's platform theme is absent.
+    // The plug-ins, under Qt's plugins, that the program must have loaded. Qt
+    // loads a platform theme's plug-in only to make the theme it is asked
+    // for; without it Qt draws a theme of its own instead, as it does for
+    // "kde" when Plasma's platform theme is absent.
     QStringList plugins{};
     // The oldest Qt the theme is built for, if any: a release whose Qt is
     // older cannot have it.
