@@ -79,18 +79,49 @@ packages=(
     mount
 )
 
+# KDE Plasma's platform theme and the Breeze style, for the theme test, where
+# the archive has them for Qt 6: Debian 13 does, while Debian 12's packages of
+# these names are built for Qt 5, of no use to this program.
+plasmaPackages=(
+    plasma-integration
+    kde-style-breeze
+)
+
+installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
 missing=()
 for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$p")
-    fi
+    installed "$p" || missing+=("$p")
 done
+
+# The Plasma packages that are missing, when the platform theme that apt would
+# install is a plug-in of Qt 6: a platform theme works on Qt's private
+# interfaces, so its package depends on their ABI, which Qt 6 names
+# qt6-base-private-abi (Qt 5's is qtbase-abi-5-*). Read from apt's local lists,
+# so that a release without it fetches nothing for it.
+plasmaMissing() {
+    local offered p
+    offered=$(apt-cache show --no-all-versions plasma-integration 2>/dev/null) || return 0
+    grep -q '^Depends:.*\bqt6-base-private-abi\b' <<<"$offered" || return 0
+    for p in "${plasmaPackages[@]}"; do
+        installed "$p" || echo "$p"
+    done
+}
+mapfile -t plasma < <(plasmaMissing)
+missing+=("${plasma[@]}")
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get -o DPkg::Lock::Timeout=300 update -qq
+# Lists that were out of date may offer the Qt 6 integration only now.
+if [ ${#plasma[@]} -eq 0 ]; then
+    mapfile -t plasma < <(plasmaMissing)
+    missing+=("${plasma[@]}")
+fi
 
 # Those that the archive has a version of; the others are reported.
 known=()

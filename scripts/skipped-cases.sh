@@ -4,7 +4,9 @@
 # run's log (each test's output: QtTest's "SKIP   :" lines, a script's
 # "SKIP:" line) and from CTest's own output (a test that exited with its skip
 # code). A skipped case did not run: as root on Debian, where every case can
-# run (CI), any skip fails.
+# run (CI), any skip fails, but for a case whose reason says that it is "not
+# available on this release", which a test says only where the part it needs
+# cannot exist on the machine's release (a plug-in built for a newer Qt).
 #
 #   skipped-cases.sh BUILD-FOLDER CTEST-OUTPUT
 set -euo pipefail
@@ -25,9 +27,15 @@ while read -r name; do
     grep -q "^$name: " <<<"$cases" || cases+=$'\n'"$name: skipped (exit code 77), no reason given"
 done < <(sed -n 's/^[[:space:]]*[0-9]\+ - \(.*\) (Skipped)$/\1/p' "$ctestOutput")
 cases=$(sed '/^$/d' <<<"$cases")
+unavailable=$(grep -F ' not available on this release: ' <<<"$cases" || true)
+cases=$(grep -vF ' not available on this release: ' <<<"$cases" || true)
 
+if [ -n "$unavailable" ]; then
+    echo "Test cases not available on this release ($(wc -l <<<"$unavailable")), which did not run:"
+    sed 's/^/    /' <<<"$unavailable"
+fi
 if [ -z "$cases" ]; then
-    echo "No test case skipped."
+    if [ -z "$unavailable" ]; then echo "No test case skipped."; else echo "No other test case skipped."; fi
     exit 0
 fi
 echo "Skipped test cases ($(wc -l <<<"$cases")), which did not run:"

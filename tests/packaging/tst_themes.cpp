@@ -2,7 +2,9 @@
 // The window under the desktops' themes, light and dark: the real program on
 // a private X display with a window manager, its colours from GNOME's
 // Adwaita-dark through Qt's GTK platform theme, from qt6ct with a dark colour
-// scheme, from a KDE Breeze Dark kdeglobals, and from Qt's own light palette.
+// scheme, from a KDE Breeze Dark kdeglobals (through KDE Plasma's own platform
+// theme and Breeze style too, where the release has them for Qt 6), and from
+// Qt's own light palette.
 // Under each, the selected rows and the mask box's selection are measured
 // from the window's own pixels, as the user sees them.
 
@@ -19,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVersionNumber>
 
 #include <algorithm>
 #include <memory>
@@ -43,8 +46,19 @@ constexpr int FrameReach = 3;
 // under the test's configuration folder.
 struct Theme
 {
-    QStringList environment;
-    QHash<QString, QByteArray> configFiles;
+    QStringList environment{};
+    QHash<QString, QByteArray> configFiles{};
+    // An installed KDE colour scheme that the user picked in Plasma's settings,
+    // which write it to kdeglobals.
+    QString colorScheme{};
+    // The plug-ins, under Qt's plugins, that the program must have loaded. Qt
+    // loads a platform theme's plug-in only to make the theme it is asked
+    // for; without it Qt draws a theme of its own instead, as it does for
+    // "kde" when Plasma's platform theme is absent.
+    QStringList plugins{};
+    // The oldest Qt the theme is built for, if any: a release whose Qt is
+    // older cannot have it.
+    QVersionNumber sinceQt{};
 };
 
 // qt6ct with the darkest of the schemes it ships, as its settings dialog writes it.
@@ -69,6 +83,53 @@ const QByteArray BreezeDark = "[Colors:Button]\n"
                               "ForegroundNormal=252,252,252\n"
                               "[General]\n"
                               "ColorScheme=BreezeDark\n";
+
+// KDE Plasma 6 with its platform theme and the Breeze style, on Qt 6.6 or later.
+const QString PlasmaPlatformTheme = u"platformthemes/KDEPlasmaPlatformTheme6.so"_s;
+const QString BreezeStyle = u"styles/breeze6.so"_s;
+const QString BreezeDarkScheme = u"/usr/share/color-schemes/BreezeDark.colors"_s;
+const QVersionNumber Plasma6Qt(6, 6);
+
+QString pluginPath(const QString &plugin)
+{
+    return QLibraryInfo::path(QLibraryInfo::PluginsPath) + u'/' + plugin;
+}
+
+// The kdeglobals that Plasma's colour settings write for an installed colour
+// scheme: the scheme's colour groups, then its name, which is that of the file.
+std::optional<QByteArray> kdeglobalsFor(const QString &scheme)
+{
+    QFile file(scheme);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray written;
+    bool colours = false;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        if (line.startsWith('['))
+            colours = line.startsWith("[Colors:") || line.startsWith("[ColorEffects:") || line.startsWith("[WM]");
+        if (colours)
+            written += line;
+    }
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return written + "\n[General]\nColorScheme=" + QFileInfo(scheme).completeBaseName().toUtf8() + '\n';
+}
+
+// Whether a running process has a library mapped, by the library's path.
+bool hasLoaded(qint64 pid, const QString &library)
+{
+    QFile maps(u"/proc/%1/maps"_s.arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray path = QFileInfo(library).canonicalFilePath().toUtf8();
+    if (path.isEmpty())
+        return false;
+    // The size of a file of /proc is not known before it has been read.
+    const QList<QByteArray> mappings = maps.readAll().split('\n');
+    return std::any_of(mappings.cbegin(), mappings.cend(),
+                       [&path](const QByteArray &mapping) { return mapping.endsWith(' ' + path); });
+}
 
 // The colour that fills most of a region.
 QRgb mostCommon(const QImage &image, QRect region, std::optional<QRgb> besides = std::nullopt)
@@ -229,7 +290,14 @@ QString TestThemes::startProgram(const Theme &theme)
 {
     // Each theme's files in a configuration folder of its own.
     const QString config = m_scratch.filePath(u"config-%1"_s.arg(m_processes.size()));
-    for (auto it = theme.configFiles.cbegin(); it != theme.configFiles.cend(); ++it) {
+    QHash<QString, QByteArray> files = theme.configFiles;
+    if (!theme.colorScheme.isEmpty()) {
+        const std::optional<QByteArray> kdeglobals = kdeglobalsFor(theme.colorScheme);
+        if (!kdeglobals)
+            return u"cannot read the colour scheme "_s + theme.colorScheme;
+        files.insert(u"kdeglobals"_s, *kdeglobals);
+    }
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
         const QString path = config + u'/' + it.key();
         if (!QDir().mkpath(QFileInfo(path).path()))
             return u"cannot make the folder of "_s + path;
@@ -360,33 +428,54 @@ void TestThemes::cleanupTestCase()
 void TestThemes::everyThemeShowsFocus_data()
 {
     QTest::addColumn<Theme>("theme");
-    // A file the theme needs: absolute, or under Qt's plugins.
-    QTest::addColumn<QString>("needs");
+    // The files the theme needs besides its plug-ins: absolute, or under Qt's plugins.
+    QTest::addColumn<QStringList>("needs");
 
-    QTest::newRow("light, Qt's own palette") << Theme{{u"QT_QPA_PLATFORMTHEME="_s}, {}} << QString();
+    QTest::newRow("light, Qt's own palette") << Theme{.environment = {u"QT_QPA_PLATFORMTHEME="_s}} << QStringList();
     QTest::newRow("GNOME Adwaita-dark, through the GTK platform theme")
-        << Theme{{u"QT_QPA_PLATFORMTHEME=gtk3"_s, u"GTK_THEME=Adwaita:dark"_s}, {}} << u"platformthemes/libqgtk3.so"_s;
-    QTest::newRow("qt6ct with its darker scheme")
-        << Theme{{u"QT_QPA_PLATFORMTHEME=qt6ct"_s}, {{u"qt6ct/qt6ct.conf"_s, Qt6ctSettings}}} << Qt6ctScheme;
+        << Theme{.environment = {u"QT_QPA_PLATFORMTHEME=gtk3"_s, u"GTK_THEME=Adwaita:dark"_s},
+                 .plugins = {u"platformthemes/libqgtk3.so"_s}}
+        << QStringList();
+    QTest::newRow("qt6ct with its darker scheme") << Theme{.environment = {u"QT_QPA_PLATFORMTHEME=qt6ct"_s},
+                                                           .configFiles = {{u"qt6ct/qt6ct.conf"_s, Qt6ctSettings}},
+                                                           .plugins = {u"platformthemes/libqt6ct.so"_s}}
+                                                  << QStringList{Qt6ctScheme};
     // Qt's own KDE theme reads kdeglobals; where Plasma's integration is
     // installed, its platform theme of the same name does.
-    QTest::newRow("KDE Breeze Dark colours") << Theme{{u"QT_QPA_PLATFORMTHEME=kde"_s, u"KDE_SESSION_VERSION=5"_s,
-                                                       u"KDE_FULL_SESSION=true"_s, u"XDG_CURRENT_DESKTOP=KDE"_s},
-                                                      {{u"kdeglobals"_s, BreezeDark}}}
-                                             << QString();
+    QTest::newRow("KDE Breeze Dark colours")
+        << Theme{.environment = {u"QT_QPA_PLATFORMTHEME=kde"_s, u"KDE_SESSION_VERSION=5"_s, u"KDE_FULL_SESSION=true"_s,
+                                 u"XDG_CURRENT_DESKTOP=KDE"_s},
+                 .configFiles = {{u"kdeglobals"_s, BreezeDark}}}
+        << QStringList();
+    // A Plasma 6 session with Breeze Dark picked in its settings: Plasma's
+    // platform theme reads the colours and draws with the Breeze style.
+    QTest::newRow("Breeze Dark, Plasma 6 integration")
+        << Theme{.environment = {u"QT_QPA_PLATFORMTHEME=kde"_s, u"KDE_SESSION_VERSION=6"_s, u"KDE_FULL_SESSION=true"_s,
+                                 u"XDG_CURRENT_DESKTOP=KDE"_s},
+                 .colorScheme = BreezeDarkScheme,
+                 .plugins = {PlasmaPlatformTheme, BreezeStyle},
+                 .sinceQt = Plasma6Qt}
+        << QStringList{BreezeDarkScheme};
 }
 
 void TestThemes::everyThemeShowsFocus()
 {
     QFETCH(Theme, theme);
-    QFETCH(QString, needs);
-    if (!needs.isEmpty()) {
-        const QString path =
-            QDir::isAbsolutePath(needs) ? needs : QLibraryInfo::path(QLibraryInfo::PluginsPath) + u'/' + needs;
+    QFETCH(QStringList, needs);
+    const QVersionNumber qt = QLibraryInfo::version();
+    if (!theme.sinceQt.isNull() && qt < theme.sinceQt)
+        QSKIP(qPrintable(
+            u"not available on this release: the theme is built for Qt %1 or later, and this release has Qt %2"_s.arg(
+                theme.sinceQt.toString(), qt.toString())));
+    for (const QString &need : needs + theme.plugins) {
+        const QString path = QDir::isAbsolutePath(need) ? need : pluginPath(need);
         QVERIFY2(QFile::exists(path), qPrintable(path + u" is not installed (scripts/deps.sh installs it)"_s));
     }
     const QString started = startProgram(theme);
     QVERIFY2(started.isEmpty(), qPrintable(started));
+    for (const QString &plugin : theme.plugins)
+        QVERIFY2(hasLoaded(m_program->processId(), pluginPath(plugin)),
+                 qPrintable(u"the program did not load "_s + pluginPath(plugin)));
 
     // From the drive list, which has the focus at the start.
     typeKey(u"Tab"_s);

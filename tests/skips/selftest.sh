@@ -3,7 +3,8 @@
 # The skip report of scripts/test.sh on a CTest run of its own: a QtTest case
 # that skipped, a script that exited with its skip code without a word and one
 # that gave its reason are each named; as root on Debian the report fails the
-# run, elsewhere it only names them; a run without a skip passes.
+# run, elsewhere it only names them; a case that its release cannot have is
+# named apart and fails no run; a run without a skip passes.
 set -euo pipefail
 report=$(cd "$(dirname "$0")/../.." && pwd)/scripts/skipped-cases.sh
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/norvale-skips.XXXXXX")
@@ -54,6 +55,37 @@ CMAKE
 status=0
 output=$(bash "$report" "$scratch/none/build" "$scratch/none/build/ctest-output.txt") || status=$?
 [ $status -eq 0 ] && [ "$output" = "No test case skipped." ] || fail "a run without a skip: $output (status $status)"
+
+# A case that its release cannot have is named apart and fails no run, while
+# another skip beside it still does.
+newer="echo 'SKIP   : TestNewer::theme(newer) not available on this release: built for Qt 9'"
+project "$scratch/release" <<CMAKE
+cmake_minimum_required(VERSION 3.25)
+project(release NONE)
+enable_testing()
+add_test(NAME tst_newer COMMAND sh -c "$newer")
+CMAKE
+status=0
+output=$(bash "$report" "$scratch/release/build" "$scratch/release/build/ctest-output.txt") || status=$?
+expected='Test cases not available on this release (1), which did not run:
+    tst_newer: TestNewer::theme(newer) not available on this release: built for Qt 9
+No other test case skipped.'
+[ $status -eq 0 ] && [ "$output" = "$expected" ] || fail "a case its release cannot have: $output (status $status)"
+
+project "$scratch/mixed" <<CMAKE
+cmake_minimum_required(VERSION 3.25)
+project(mixed NONE)
+enable_testing()
+add_test(NAME tst_newer COMMAND sh -c "$newer")
+add_test(NAME told COMMAND sh -c "echo 'SKIP: xwininfo is not installed'; exit 77")
+set_tests_properties(told PROPERTIES SKIP_RETURN_CODE 77)
+CMAKE
+status=0
+output=$(bash "$report" "$scratch/mixed/build" "$scratch/mixed/build/ctest-output.txt") || status=$?
+grep -qxF '    told: xwininfo is not installed' <<<"$output" || fail "not named beside a case of a newer release: $output"
+if [ "$(id -u)" -eq 0 ] && [ -f /etc/debian_version ]; then
+    [ $status -eq 1 ] || fail "a skip beside a case of a newer release did not fail the run (status $status)"
+fi
 
 if ((failures > 0)); then
     echo "$failures check(s) failed"
