@@ -53,7 +53,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # on Debian 13, and qpdf's library by its release's soname), the fonts that stand in for the layout's faces and libcups,
 # under the names of both releases. The sanitizers' run-time libraries come
 # with a sanitized build only.
-expected="fonts-dejavu-core fonts-liberation libc6 libcups2t64|libcups2 libgcc-s1 libqpdf libqt6core6 libqt6dbus6 libqt6gui6"
+expected="fonts-dejavu-core fonts-liberation libc6 libcups2t64|libcups2 libfontconfig1 libgcc-s1 libqpdf libqt6core6"
+expected+=" libqt6dbus6 libqt6gui6"
 expected+=" libqt6printsupport6 libqt6widgets6 libstdc++6 libxcb1"
 depends=$(field Depends | tr ',' '\n' | sed 's/([^)]*)//g; s/[[:space:]]//g' | grep -v '^$' |
     grep -Ev '^lib(asan|ubsan)[0-9]+$' | sed '/|/!s/t64$//; s/^libqpdf[0-9]*$/libqpdf/' | sort | tr '\n' ' ')
