@@ -27,9 +27,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         // The expose is handled after this filter; the action waits its turn.
-        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed())
-            QMetaObject::invokeMethod(
-                this, [this] { run(); }, Qt::QueuedConnection);
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            const auto afterTheExpose = [this] { run(); };
+            QMetaObject::invokeMethod(this, afterTheExpose, Qt::QueuedConnection);
+        }
         return false;
     }
 
