@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Tries the README's two commands on a fresh Debian release, as a new user
-# would: makes a chroot of DIST (trixie, bookworm, ...) with debootstrap from
+# would: makes a chroot of DIST (testing, trixie, bookworm, ...) with debootstrap from
 # this machine's mirror, clones this checkout's HEAD into /root there (a mode-700
 # folder) and runs scripts/run.sh, which must end with its no-display message,
 # then scripts/test.sh. Needs root; takes half an hour or more.
@@ -33,17 +33,45 @@ mirror() {
     echo "${uri:-http://deb.debian.org/debian}"
 }
 
+# Prints the archive's Release file of SUITE; fails when it has none.
+releaseFile() {
+    local file status=0
+    file=$(mktemp)
+    /usr/lib/apt/apt-helper download-file "$1/dists/$2/Release" "$file" >/dev/null 2>&1 || status=$?
+    [ $status -eq 0 ] && cat "$file"
+    rm -f "$file"
+    return $status
+}
+
+# Whether SUITE's Release file carries a Valid-Until date that has passed.
+releaseExpired() {
+    local until
+    until=$(releaseFile "$1" "$2" | sed -n 's/^Valid-Until:[[:space:]]*//p')
+    [ -n "$until" ] && [ "$(date -u -d "$until" +%s)" -lt "$(date -u +%s)" ]
+}
+
 makeChroot() {
     command -v debootstrap >/dev/null || apt-get install -y -qq debootstrap
     local url
     url=$(mirror)
     echo "debian-check: debootstrap $dist from $url into $root"
     rm -rf "$root"
-    debootstrap --include=git,ca-certificates,sudo "$dist" "$root" "$url"
-    cat >"$root/etc/apt/sources.list" <<EOF
-deb $url $dist main
-deb $url $dist-updates main
-EOF
+    # A codename newer than this debootstrap (testing's, say) is built as sid is.
+    local script=()
+    [ -e "/usr/share/debootstrap/scripts/$dist" ] || script=(/usr/share/debootstrap/scripts/sid)
+    debootstrap --include=git,ca-certificates,sudo "$dist" "$root" "$url" "${script[@]}"
+    # A mirror may have no -updates suite for testing; apt fails on a missing one.
+    local suites=("$dist") suite
+    releaseFile "$url" "$dist-updates" >/dev/null && suites+=("$dist-updates")
+    : >"$root/etc/apt/sources.list"
+    for suite in "${suites[@]}"; do
+        echo "deb $url $suite main" >>"$root/etc/apt/sources.list"
+        # A testing snapshot's Release file may have outlived its Valid-Until
+        # date on a machine whose clock is later; only the chroot's apt takes it.
+        if releaseExpired "$url" "$suite"; then
+            echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/99norvale-valid-until"
+        fi
+    done
     # Packages are installed, never started: the tests start their own daemons.
     printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
     chmod 755 "$root/usr/sbin/policy-rc.d"
