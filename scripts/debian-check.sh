@@ -14,6 +14,7 @@
 # next run; its output also goes to the log file beside it. Everything mounted
 # for it lives in a mount namespace of its own and goes with it; the tests run
 # without network (only lo), so their displays and printers meet nothing else.
+# CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL go through to the chroot.
 set -euo pipefail
 
 dist=${1:?usage: scripts/debian-check.sh DIST [--again]}
@@ -99,8 +100,13 @@ insideChroot() {
     mount --rbind /dev "$root/dev"
     mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
     cp /etc/resolv.conf "$root/etc/resolv.conf"
+    # How many jobs build and test is the caller's to say, on a machine others share.
+    local parallel=() name
+    for name in CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL; do
+        [ -z "${!name:-}" ] || parallel+=("$name=${!name}")
+    done
     local run=(chroot "$root" env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
-        LANG=C.UTF-8 TERM=dumb bash -c)
+        LANG=C.UTF-8 TERM=dumb "${parallel[@]}" bash -c)
     if [ "$again" != --again ]; then
         echo "debian-check: bash scripts/run.sh"
         local status=0
