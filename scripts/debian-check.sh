@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Tries the README's two commands on a fresh Debian release, as a new user
-# would: makes a chroot of DIST (testing, trixie, bookworm, ...) with debootstrap from
-# this machine's mirror, clones this checkout's HEAD into /root there (a mode-700
-# folder) and runs scripts/run.sh, which must end with its no-display message,
-# then scripts/test.sh. Needs root; takes half an hour or more.
+# would: makes a chroot of DIST (testing, trixie, bookworm, ...) with
+# debootstrap from this machine's mirror, clones this checkout's HEAD into /root
+# there (a mode-700 folder) and runs scripts/run.sh, which must end with its
+# no-display message, then scripts/test.sh. Needs root; takes half an hour or more.
 #
 #   scripts/debian-check.sh DIST            fresh clone, both commands
 #   scripts/debian-check.sh DIST --again    brings the clone to HEAD, keeps its
