@@ -103,7 +103,7 @@ QString hex(QStringView text)
 {
     QString digits;
     for (const QChar c : text)
-        digits += u"%1"_s.arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        digits += u"%1"_s.arg(uint(c.unicode()), 4, 16, QLatin1Char('0')).toUpper();
     return digits;
 }
 

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages that building, running and testing Norvale
 # need, when they are missing. Uses sudo when not run as root. The names are
-# those of Debian 12 and 13 alike; a name that this machine's archive does not
-# know is reported and the others are installed all the same.
+# those of Debian 12, 13 and testing alike; a name that this machine's archive
+# does not know is reported and the others are installed all the same.
 set -euo pipefail
 
 # One name a line, so that additions merge.

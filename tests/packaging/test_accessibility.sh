@@ -31,7 +31,9 @@ mkdir -m 700 "$scratch/runtime"
 
 # The bus is our own, started here and gone with the test: nothing reaches the
 # machine's session, and nothing relies on a bus being started on demand.
+# GIO_USE_VFS keeps the bus launcher of newer at-spi2-core from having gvfsd
+# started, whose FUSE folder in the runtime folder would hold up the clean-up.
 env -i PATH="$PATH" HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime" LANG=C.UTF-8 \
-    ASAN_OPTIONS=detect_leaks=0 \
+    ASAN_OPTIONS=detect_leaks=0 GIO_USE_VFS=local \
     dbus-run-session -- xvfb-run -a -s '-screen 0 1280x1024x24' \
     "$python" "$here/accessibility_tree.py" "$program" "$scratch/Documents"

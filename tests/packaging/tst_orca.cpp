@@ -169,6 +169,10 @@ QProcessEnvironment TestOrca::environment() const
     env.insert(u"XDG_RUNTIME_DIR"_s, m_scratch.filePath(u"runtime"_s));
     env.insert(u"XDG_CONFIG_HOME"_s, m_scratch.filePath(u"home/.config"_s));
     env.insert(u"GSETTINGS_BACKEND"_s, u"keyfile"_s);
+    // GIO's own local files only: newer at-spi2-core's bus launcher would
+    // have gvfsd started, whose FUSE folder in the runtime folder outlives the
+    // bus and keeps the scratch folder from going.
+    env.insert(u"GIO_USE_VFS"_s, u"local"_s);
     env.insert(u"LOCPATH"_s, m_scratch.filePath(u"locale"_s));
     env.insert(u"LANG"_s, u"fr_FR.UTF-8"_s);
     env.insert(u"LC_ALL"_s, u"fr_FR.UTF-8"_s);

@@ -41,6 +41,9 @@ const QRect FolderList(8, 32, 145, 281);
 const QRect MaskBox(160, 320, 169, 21);
 // Inside a control's frame, clear of the focus ring around it.
 constexpr int FrameReach = 3;
+// A dark theme's list ground is darker than this (a relative luminance,
+// mid-grey's being 0.2); a light one's is far lighter.
+constexpr double DarkBase = 0.1;
 
 // A theme: the variables that choose it and the files it reads, by name
 // under the test's configuration folder.
@@ -430,23 +433,26 @@ void TestThemes::everyThemeShowsFocus_data()
     QTest::addColumn<Theme>("theme");
     // The files the theme needs besides its plug-ins: absolute, or under Qt's plugins.
     QTest::addColumn<QStringList>("needs");
+    // Whether the theme's lists are dark.
+    QTest::addColumn<bool>("dark");
 
-    QTest::newRow("light, Qt's own palette") << Theme{.environment = {u"QT_QPA_PLATFORMTHEME="_s}} << QStringList();
+    QTest::newRow("light, Qt's own palette")
+        << Theme{.environment = {u"QT_QPA_PLATFORMTHEME="_s}} << QStringList() << false;
     QTest::newRow("GNOME Adwaita-dark, through the GTK platform theme")
         << Theme{.environment = {u"QT_QPA_PLATFORMTHEME=gtk3"_s, u"GTK_THEME=Adwaita:dark"_s},
                  .plugins = {u"platformthemes/libqgtk3.so"_s}}
-        << QStringList();
+        << QStringList() << true;
     QTest::newRow("qt6ct with its darker scheme") << Theme{.environment = {u"QT_QPA_PLATFORMTHEME=qt6ct"_s},
                                                            .configFiles = {{u"qt6ct/qt6ct.conf"_s, Qt6ctSettings}},
                                                            .plugins = {u"platformthemes/libqt6ct.so"_s}}
-                                                  << QStringList{Qt6ctScheme};
+                                                  << QStringList{Qt6ctScheme} << true;
     // Qt's own KDE theme reads kdeglobals; where Plasma's integration is
     // installed, its platform theme of the same name does.
     QTest::newRow("KDE Breeze Dark colours")
         << Theme{.environment = {u"QT_QPA_PLATFORMTHEME=kde"_s, u"KDE_SESSION_VERSION=5"_s, u"KDE_FULL_SESSION=true"_s,
                                  u"XDG_CURRENT_DESKTOP=KDE"_s},
                  .configFiles = {{u"kdeglobals"_s, BreezeDark}}}
-        << QStringList();
+        << QStringList() << true;
     // A Plasma 6 session with Breeze Dark picked in its settings: Plasma's
     // platform theme reads the colours and draws with the Breeze style.
     QTest::newRow("Breeze Dark, Plasma 6 integration")
@@ -455,13 +461,14 @@ void TestThemes::everyThemeShowsFocus_data()
                  .colorScheme = BreezeDarkScheme,
                  .plugins = {PlasmaPlatformTheme, BreezeStyle},
                  .sinceQt = Plasma6Qt}
-        << QStringList{BreezeDarkScheme};
+        << QStringList{BreezeDarkScheme} << true;
 }
 
 void TestThemes::everyThemeShowsFocus()
 {
     QFETCH(Theme, theme);
     QFETCH(QStringList, needs);
+    QFETCH(bool, dark);
     const QVersionNumber qt = QLibraryInfo::version();
     if (!theme.sinceQt.isNull() && qt < theme.sinceQt)
         QSKIP(qPrintable(
@@ -481,6 +488,11 @@ void TestThemes::everyThemeShowsFocus()
     typeKey(u"Tab"_s);
     const std::optional<Selection> focused = selectedRow(windowPixels(), FolderList);
     QVERIFY2(focused, "no selected row in the focused folder list");
+    // A platform theme that a Qt release no longer loads, or loads without
+    // its colours, leaves the light palette: every contrast would then pass
+    // while no dark theme was measured.
+    QVERIFY2((relativeLuminance(focused->base) < DarkBase) == dark,
+             qPrintable(u"the list's ground is %1 under this theme"_s.arg(focused->base.name())));
     QVERIFY2(contrastRatio(focused->ground, focused->base) >= FocusedSelectionContrast,
              qPrintable(described(*focused)));
     QVERIFY2(contrastRatio(focused->text, focused->ground) >= SelectedTextContrast, qPrintable(described(*focused)));

@@ -27,6 +27,10 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/norvale-a11ybus.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 mkdir -m 700 "$scratch/home" "$scratch/runtime"
 export HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/runtime QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+# GIO's own local files only: the bus launcher of newer at-spi2-core (Debian
+# testing) has the bus start gvfsd, whose FUSE folder in the runtime folder
+# outlives the bus for a moment and then holds up the clean-up.
+export GIO_USE_VFS=local
 
 # The accessibility bus is started here, not on demand, and ends with the run.
 dbus-run-session -- bash -c '

@@ -63,7 +63,7 @@ if [[ -n $found ]]; then
 fi
 
 # The formatting of .clang-format. The code is written so that clang-format 14
-# (Debian 12) and the later ones (19 on Debian 13) agree on it.
+# (Debian 12) and the later ones (19 on Debian 13, 21 on testing) agree on it.
 formatMajor() { "$1" --version 2>/dev/null | sed -n 's/.*version \([0-9]\+\)\..*/\1/p'; }
 format=""
 for candidate in clang-format $(compgen -c clang-format- | sort -t- -k3 -n -u); do
