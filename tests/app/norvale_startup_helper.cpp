@@ -202,7 +202,9 @@ void pictureTheFillIn(TForm1 *form, const QString &final)
 {
     auto *poll = new QTimer(qApp);
     QObject::connect(poll, &QTimer::timeout, qApp, [poll, form, final, first = true]() mutable {
-        if (!form->windowHandle() || !form->windowHandle()->isExposed())
+        // As the shot is taken: the window active, with the focus given.
+        if (!form->windowHandle() || !form->windowHandle()->isExposed() || !form->isActiveWindow()
+            || !QApplication::focusWidget())
             return;
         const bool read = !form->FileListBox1->Directory().isEmpty();
         if (first) {
