@@ -71,6 +71,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <unistd.h>
 
@@ -201,8 +202,10 @@ QString rectText(const QRect &rect)
 void pictureTheFillIn(TForm1 *form, const QString &final)
 {
     auto *poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, qApp, [poll, form, final, first = true]() mutable {
-        if (!form->windowHandle() || !form->windowHandle()->isExposed())
+    QObject::connect(poll, &QTimer::timeout, qApp, [poll, form, final, first = true, seenRead = false]() mutable {
+        // As the shot is taken: the window active, with the focus given.
+        if (!form->windowHandle() || !form->windowHandle()->isExposed() || !form->isActiveWindow()
+            || !QApplication::focusWidget())
             return;
         const bool read = !form->FileListBox1->Directory().isEmpty();
         if (first) {
@@ -220,7 +223,9 @@ void pictureTheFillIn(TForm1 *form, const QString &final)
                 report(list == form->DirectoryListBox1 ? "folderRows" : "fileRows", rectText(rows));
             }
         }
-        if (!read)
+        // The lists lay their rows out, and show their scroll bars, in the
+        // message loop after the folder has been read: one more turn.
+        if (!read || !std::exchange(seenRead, true))
             return;
         poll->stop();
         report("final", form->grab().save(final, "PNG") ? u"saved"_s : u"not saved"_s);
