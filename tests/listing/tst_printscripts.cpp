@@ -32,8 +32,9 @@ constexpr int InkDpi = 150;
 
 // How a row's extracted text is judged: as the name itself, or as what Qt's
 // own PDF of the same line gives (its ToUnicode loses some of the text of
-// scripts whose glyphs are reordered or joined, whatever is done after it).
-enum class Expected { Name, AsQtsOwnPdf };
+// scripts whose glyphs are reordered or joined, whatever is done after it),
+// or as the name, known to fail where the reader turns a line's runs round.
+enum class Expected { Name, AsQtsOwnPdf, NameRunsTurned };
 
 bool isWhite(QRgb pixel)
 {
@@ -171,6 +172,11 @@ void TestPrintScripts::namesExtractAsShown_data()
     QTest::newRow("Cyrillic") << u"Кириллица_файл.txt"_s << Expected::Name;
     QTest::newRow("Hebrew") << u"שלום_עולם"_s << Expected::Name;
     QTest::newRow("Arabic") << u"مرحبا_بالعالم"_s << Expected::Name;
+    QTest::newRow("Latin then Hebrew with an extension") << u"notes שלום.txt"_s << Expected::Name;
+    QTest::newRow("Hebrew with an extension") << u"שלום.txt"_s << Expected::NameRunsTurned;
+    QTest::newRow("Hebrew with a space and an extension") << u"שלום עולם.txt"_s << Expected::NameRunsTurned;
+    QTest::newRow("Arabic with a space and an extension") << u"مرحبا بالعالم.txt"_s << Expected::NameRunsTurned;
+    QTest::newRow("Arabic with digits and an extension") << u"تقرير 2024.pdf"_s << Expected::NameRunsTurned;
     QTest::newRow("Chinese") << u"漢字文件名"_s << Expected::Name;
     QTest::newRow("Japanese") << u"ひらがなカタカナ"_s << Expected::Name;
     QTest::newRow("Korean") << u"한글파일"_s << Expected::Name;
@@ -191,6 +197,15 @@ void TestPrintScripts::namesExtractAsShown()
     const QString extracted = readingText(job);
     switch (expected) {
     case Expected::Name:
+        QCOMPARE(extracted, name.normalized(QString::NormalizationForm_C));
+        break;
+    case Expected::NameRunsTurned:
+        // poppler rebuilds a line from where its glyphs sit and guesses the
+        // order of its runs itself; for a right-to-left name with a Latin part
+        // it turns the runs round ("txt.שלום"). A span's text that would make
+        // its guess come out right misleads readers that take such text as it
+        // stands, so the page keeps Qt's own text (issue 33).
+        QEXPECT_FAIL("", "poppler turns the runs of a right-to-left name with a Latin part round", Continue);
         QCOMPARE(extracted, name.normalized(QString::NormalizationForm_C));
         break;
     case Expected::AsQtsOwnPdf:
