@@ -212,6 +212,25 @@ void drawAsPicture(QPainter &painter, QPointF origin, QGlyphRun run)
     painter.drawImage(origin + QPointF(cells.topLeft()), picture);
 }
 
+// Whether every glyph of the fallback fonts in runs has been noted in drawn:
+// a glyph keeps the text of its first place, so looking at each character
+// of the line again would change nothing.
+bool allNoted(const QList<QGlyphRun> &runs, const QRawFont &itself, const FallbackText &drawn)
+{
+    for (const QGlyphRun &run : runs) {
+        if (sameFont(run.rawFont(), itself))
+            continue;
+        const auto font = drawn.find(factsOf(run.rawFont()).postscriptName);
+        if (font == drawn.end())
+            return false;
+        const QList<quint32> glyphs = run.glyphIndexes();
+        if (std::any_of(glyphs.cbegin(), glyphs.cend(),
+                        [&](quint32 glyph) { return !font->second.text.contains(glyph); }))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void drawBitmapGlyphs(QPainter &painter, QPointF baseline, const QString &text, FallbackText &drawn)
@@ -227,10 +246,15 @@ void drawBitmapGlyphs(QPainter &painter, QPointF baseline, const QString &text, 
     // The layout places its glyphs from the top of its line, the painter drew them from the baseline.
     const QPointF lineTop = baseline - QPointF(0, line.ascent());
     const QRawFont &itself = fontItself(painter.font());
-    for (const QGlyphRun &run : layout.glyphRuns()) {
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    for (const QGlyphRun &run : runs) {
         if (!sameFont(run.rawFont(), itself) && !factsOf(run.rawFont()).outlines)
             drawAsPicture(painter, lineTop, run);
     }
+    // In a listing of names of one script the glyphs soon recur: most lines
+    // bring none that is new.
+    if (allNoted(runs, itself, drawn))
+        return;
     for (const GlyphText &shown : fallbackGlyphTexts(layout, text, itself)) {
         const FontFacts &facts = factsOf(shown.font);
         DrawnFontText &font = drawn[facts.postscriptName];

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void initTestCase();
     void namesExtractAsShown_data();
     void namesExtractAsShown();
+    void namesOfAFallbackFontExtractEach();
     void pageOfManyCharactersExtractsWhole();
     void emojiLeaveInk_data();
     void emojiLeaveInk();
@@ -213,6 +214,18 @@ void TestPrintScripts::namesExtractAsShown()
         QVERIFY2(!extracted.isEmpty(), "nothing of the name extracted");
         break;
     }
+}
+
+void TestPrintScripts::namesOfAFallbackFontExtractEach()
+{
+    // Characters that the listing's font lacks, in names whose later lines
+    // bring no glyph that the lines before did not, or new ones after them:
+    // emoji, to which Qt's PDF writer gives no text of its own, and letters.
+    const QStringList names{u"😀_fête"_s,    u"🎉_fête"_s,    u"😀🎉_fête"_s,       u"👍🏽_fête"_s,
+                            u"שלום_עולם"_s, u"עולם_שלום"_s, u"مرحبا_بالعالم"_s, u"عالم"_s};
+    const QString job = captureListing(names);
+    QVERIFY(!job.isEmpty());
+    QCOMPARE(readingText(job).split(u'\n'), names);
 }
 
 void TestPrintScripts::pageOfManyCharactersExtractsWhole()
