@@ -221,8 +221,9 @@ void TestPrintScripts::namesOfAFallbackFontExtractEach()
     // Characters that the listing's font lacks, in names whose later lines
     // bring no glyph that the lines before did not, or new ones after them:
     // emoji, to which Qt's PDF writer gives no text of its own, and letters.
-    const QStringList names{u"😀_fête"_s,    u"🎉_fête"_s,    u"😀🎉_fête"_s,       u"👍🏽_fête"_s,
-                            u"שלום_עולם"_s, u"עולם_שלום"_s, u"مرحبا_بالعالم"_s, u"عالم"_s};
+    QStringList names;
+    names << u"😀_fête"_s << u"🎉_fête"_s << u"😀🎉_fête"_s << u"👍🏽_fête"_s;
+    names << u"שלום_עולם"_s << u"עולם_שלום"_s << u"مرحبا_بالعالم"_s << u"عالم"_s;
     const QString job = captureListing(names);
     QVERIFY(!job.isEmpty());
     QCOMPARE(readingText(job).split(u'\n'), names);
