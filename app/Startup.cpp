@@ -113,6 +113,7 @@ int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
     WorkerTask<QList<QImage>> iconPictures(windowIconPictures);
     TForm1 *form = nullptr;
     bool startShown = false;
+    bool iconTaken = false;
     const auto setUp = [&] {
         app.setTitle(u"Norvale"_s);
         form = app.CreateForm<TForm1>(layoutResource, &startFolder);
@@ -134,13 +135,20 @@ int runNorvale(int /*argc*/, char *argv[], const QString &layoutResource)
         // third of a megabyte for the display to take, which would hold the
         // window and its first frame back. Window managers and task bars
         // follow a window's icon as it changes.
-        form->afterFirstFrame(worker::BusyAfter, [&] { app.setIcon(iconOf(iconPictures.result())); });
+        form->afterFirstFrame(worker::BusyAfter, [&] {
+            iconTaken = true;
+            app.setIcon(iconOf(iconPictures.result()));
+        });
         if (!startShown)
             form->showStartFolder();
     });
     // Qt's font database must not be filled while the application object
     // goes; a window that failed early may leave it half done.
     fontConfiguration.result();
+    // Nor may the icon's pictures be decoded then, which a window that failed
+    // or closed before its first frame leaves to do: Qt's ICO reader paints.
+    if (!iconTaken)
+        iconPictures.result();
     fonts.result();
     return exitCode;
 }
