@@ -15,26 +15,33 @@ fail() {
     failures=$((failures + 1))
 }
 
-# A project of tests whose outputs are those of the suite's kinds of test.
+# A project named $1 of the tests given on standard input, whose outputs are
+# those of the suite's kinds of test, run by CTest.
 project() {
-    mkdir -p "$1"
-    cat >"$1/CMakeLists.txt"
-    cmake -S "$1" -B "$1/build" >/dev/null
-    (cd "$1/build" && ctest --test-output-size-passed 100000000 >ctest-output.txt) || true
+    local folder=$scratch/$1
+    mkdir -p "$folder"
+    {
+        printf 'cmake_minimum_required(VERSION 3.25)\nproject(%s NONE)\nenable_testing()\n' "$1"
+        cat
+    } >"$folder/CMakeLists.txt"
+    cmake -S "$folder" -B "$folder/build" >/dev/null
+    (cd "$folder/build" && ctest --test-output-size-passed 100000000 >ctest-output.txt) || true
 }
 
-project "$scratch/skips" <<'CMAKE'
-cmake_minimum_required(VERSION 3.25)
-project(skips NONE)
-enable_testing()
+# The report on project $1's run: its text in output, its exit status in status.
+reportOn() {
+    status=0
+    output=$(bash "$report" "$scratch/$1/build" "$scratch/$1/build/ctest-output.txt") || status=$?
+}
+
+project skips <<'CMAKE'
 add_test(NAME tst_forced COMMAND sh -c "echo 'PASS   : TestForced::first()'; echo 'SKIP   : TestForced::asUser(daemon) forced: no other user here'; echo '   Loc: [tst_forced.cpp(12)]'; echo 'Totals: 1 passed, 0 failed, 1 skipped'")
 add_test(NAME silent COMMAND sh -c "exit 77")
 add_test(NAME told COMMAND sh -c "echo 'SKIP: xwininfo is not installed'; exit 77")
 add_test(NAME passes COMMAND true)
 set_tests_properties(silent told PROPERTIES SKIP_RETURN_CODE 77)
 CMAKE
-status=0
-output=$(bash "$report" "$scratch/skips/build" "$scratch/skips/build/ctest-output.txt") || status=$?
+reportOn skips
 for line in 'tst_forced: TestForced::asUser(daemon) forced: no other user here' \
     'silent: skipped (exit code 77), no reason given' 'told: xwininfo is not installed'; do
     grep -qxF "    $line" <<<"$output" || fail "not named: $line"$'\n'"$output"
@@ -46,42 +53,30 @@ else
     [ $status -eq 0 ] || fail "a skip failed the run of a user (status $status)"
 fi
 
-project "$scratch/none" <<'CMAKE'
-cmake_minimum_required(VERSION 3.25)
-project(none NONE)
-enable_testing()
+project none <<'CMAKE'
 add_test(NAME tst_all COMMAND sh -c "echo 'PASS   : TestAll::first()'; echo 'Totals: 1 passed, 0 failed, 0 skipped'")
 CMAKE
-status=0
-output=$(bash "$report" "$scratch/none/build" "$scratch/none/build/ctest-output.txt") || status=$?
+reportOn none
 [ $status -eq 0 ] && [ "$output" = "No test case skipped." ] || fail "a run without a skip: $output (status $status)"
 
 # A case that its release cannot have is named apart and fails no run, while
 # another skip beside it still does.
 newer="echo 'SKIP   : TestNewer::theme(newer) not available on this release: built for Qt 9'"
-project "$scratch/release" <<CMAKE
-cmake_minimum_required(VERSION 3.25)
-project(release NONE)
-enable_testing()
+project release <<CMAKE
 add_test(NAME tst_newer COMMAND sh -c "$newer")
 CMAKE
-status=0
-output=$(bash "$report" "$scratch/release/build" "$scratch/release/build/ctest-output.txt") || status=$?
+reportOn release
 expected='Test cases not available on this release (1), which did not run:
     tst_newer: TestNewer::theme(newer) not available on this release: built for Qt 9
 No other test case skipped.'
 [ $status -eq 0 ] && [ "$output" = "$expected" ] || fail "a case its release cannot have: $output (status $status)"
 
-project "$scratch/mixed" <<CMAKE
-cmake_minimum_required(VERSION 3.25)
-project(mixed NONE)
-enable_testing()
+project mixed <<CMAKE
 add_test(NAME tst_newer COMMAND sh -c "$newer")
 add_test(NAME told COMMAND sh -c "echo 'SKIP: xwininfo is not installed'; exit 77")
 set_tests_properties(told PROPERTIES SKIP_RETURN_CODE 77)
 CMAKE
-status=0
-output=$(bash "$report" "$scratch/mixed/build" "$scratch/mixed/build/ctest-output.txt") || status=$?
+reportOn mixed
 grep -qxF '    told: xwininfo is not installed' <<<"$output" || fail "not named beside a case of a newer release: $output"
 if [ "$(id -u)" -eq 0 ] && [ -f /etc/debian_version ]; then
     [ $status -eq 1 ] || fail "a skip beside a case of a newer release did not fail the run (status $status)"
